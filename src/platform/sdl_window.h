@@ -1,0 +1,16 @@
+#pragma once
+// Private to the platform layer: what the OpenGL device needs of the SDL window.
+
+#include <SDL.h>
+
+#include "platform/win_types.h"
+
+SDL_Window* SdlWindowOf(HWND window);
+// The one game window, or null before CreateGameWindow.
+HWND GameWindow();
+
+// Device loss as the window reports it: minimised means lost; after a restore
+// the device needs a reset until the device calls MarkSurfaceReset.
+enum class SurfaceState { Ready, Lost, NeedsReset };
+SurfaceState GameWindowSurfaceState();
+void MarkSurfaceReset();
