@@ -14,3 +14,8 @@ HWND GameWindow();
 enum class SurfaceState { Ready, Lost, NeedsReset };
 SurfaceState GameWindowSurfaceState();
 void MarkSurfaceReset();
+
+// Other platform pieces (input) see every SDL event as it is pumped.
+using SdlEventListener = void (*)(const SDL_Event& event, void* context);
+void AddSdlEventListener(SdlEventListener listener, void* context);
+void RemoveSdlEventListener(SdlEventListener listener, void* context);

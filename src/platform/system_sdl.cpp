@@ -1,0 +1,395 @@
+#include <SDL.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/sdl_window.h"
+#include "platform/system.h"
+
+struct PlatformWindow {
+    SDL_Window* sdl = nullptr;
+    WNDPROC proc = nullptr;
+    bool minimized = false;
+    SurfaceState surface = SurfaceState::Ready;
+};
+
+namespace {
+
+struct Timer {
+    UINT id;
+    UINT period;
+    DWORD nextDue;
+};
+
+struct Listener {
+    SdlEventListener callback;
+    void* context;
+};
+
+struct PlatformState {
+    bool initialised = false;
+    std::string error;
+    PlatformWindow* window = nullptr;
+    std::deque<MSG> queue;
+    std::vector<Timer> timers;
+    std::vector<Listener> listeners;
+    bool dialogs = true;
+    MessageBoxSink sink = nullptr;
+    bool manualClock = false;
+    DWORD manualTime = 0;
+};
+
+PlatformState& State() {
+    static PlatformState state;
+    return state;
+}
+
+void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    State().queue.push_back(MSG{window, message, wParam, lParam, timeGetTime()});
+}
+
+void SetMinimized(PlatformWindow* window, bool minimized) {
+    if (minimized) {
+        window->minimized = true;
+        window->surface = SurfaceState::Lost;
+    } else if (window->minimized) {
+        window->minimized = false;
+        window->surface = SurfaceState::NeedsReset;
+    }
+}
+
+void TranslateWindowEvent(PlatformWindow* window, const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            Post(window, WM_CLOSE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            Post(window, WM_ACTIVATE, WA_ACTIVE, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            Post(window, WM_ACTIVATE, WA_INACTIVE, 0);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            Post(window, WM_PAINT, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            SetMinimized(window, true);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            SetMinimized(window, false);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            Post(window, WM_SIZE, 0, MAKELPARAM(event.data1, event.data2));
+            break;
+        default:
+            break;
+    }
+}
+
+// Turns pending SDL events into window messages, then queues due timer ticks.
+void PumpEvents() {
+    PlatformState& state = State();
+    PlatformWindow* window = state.window;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        for (const Listener& listener : state.listeners) listener.callback(event, listener.context);
+        if (!window) continue;
+        switch (event.type) {
+            case SDL_QUIT:
+                Post(window, WM_CLOSE, 0, 0);
+                break;
+            case SDL_WINDOWEVENT:
+                TranslateWindowEvent(window, event.window);
+                break;
+            case SDL_MOUSEMOTION:
+                Post(window, WM_SETCURSOR, 0, 0);
+                Post(window, WM_MOUSEMOVE, 0, MAKELPARAM(event.motion.x, event.motion.y));
+                break;
+            default:
+                break;
+        }
+    }
+    const DWORD now = timeGetTime();
+    for (Timer& timer : state.timers) {
+        // Signed difference keeps the comparison right across the 32-bit wrap.
+        if (static_cast<int32_t>(now - timer.nextDue) >= 0) {
+            Post(window, WM_TIMER, timer.id, 0);
+            timer.nextDue = now + timer.period;
+        }
+    }
+}
+
+bool TakeMessage(MSG* msg) {
+    PlatformState& state = State();
+    if (state.queue.empty()) return false;
+    *msg = state.queue.front();
+    state.queue.pop_front();
+    return true;
+}
+
+}  // namespace
+
+bool PlatformInit() {
+    PlatformState& state = State();
+    if (state.initialised) return true;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        state.error = SDL_GetError();
+        return false;
+    }
+    state.initialised = true;
+    return true;
+}
+
+void PlatformShutdown() {
+    PlatformState& state = State();
+    if (state.window) DestroyWindow(state.window);
+    state.queue.clear();
+    state.timers.clear();
+    if (state.initialised) SDL_Quit();
+    state.initialised = false;
+}
+
+const char* PlatformError() { return State().error.c_str(); }
+
+HWND CreateGameWindow(const char* caption, int width, int height, WNDPROC proc) {
+    PlatformState& state = State();
+    if (!PlatformInit()) return nullptr;
+    if (state.window) return nullptr;  // one window per run
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+    SDL_Window* sdl = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                       width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!sdl) {
+        state.error = SDL_GetError();
+        return nullptr;
+    }
+    auto* window = new PlatformWindow;
+    window->sdl = sdl;
+    window->proc = proc;
+    state.window = window;
+    // Showing a window activates it before anything else happens.
+    SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    return window;
+}
+
+BOOL DestroyWindow(HWND window) {
+    PlatformState& state = State();
+    if (!window || window != state.window) return FALSE;
+    // The procedure sees WM_DESTROY while the window (and its GL surface) still exists.
+    SendMessageA(window, WM_DESTROY, 0, 0);
+    SDL_DestroyWindow(window->sdl);
+    state.window = nullptr;
+    state.timers.clear();
+    for (auto it = state.queue.begin(); it != state.queue.end();) {
+        it = (it->hwnd == window && it->message != WM_QUIT) ? state.queue.erase(it) : it + 1;
+    }
+    delete window;
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND window) {
+    if (!window) return FALSE;
+    SendMessageA(window, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+    if (!window || !rect) return FALSE;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window->sdl, &width, &height);
+    *rect = RECT{0, 0, width, height};
+    return TRUE;
+}
+
+BOOL SetWindowClientSize(HWND window, int width, int height) {
+    if (!window) return FALSE;
+    SDL_SetWindowFullscreen(window->sdl, 0);
+    SDL_SetWindowSize(window->sdl, width, height);
+    return TRUE;
+}
+
+BOOL SetWindowFullScreen(HWND window, bool fullScreen, int width, int height) {
+    if (!window) return FALSE;
+    if (!fullScreen) return SetWindowClientSize(window, width, height);
+    // The game draws at the chosen size and the device scales it to the desktop.
+    return SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
+void GetDesktopSize(int* width, int* height) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        *width = mode.w;
+        *height = mode.h;
+    } else {
+        *width = 1024;
+        *height = 768;
+    }
+}
+
+BOOL PeekMessageA(MSG* msg, bool remove) {
+    PumpEvents();
+    PlatformState& state = State();
+    if (state.queue.empty()) return FALSE;
+    *msg = state.queue.front();
+    if (remove) state.queue.pop_front();
+    return TRUE;
+}
+
+BOOL GetMessageA(MSG* msg) {
+    for (;;) {
+        PumpEvents();
+        if (TakeMessage(msg)) return msg->message != WM_QUIT;
+        SDL_WaitEventTimeout(nullptr, 50);
+    }
+}
+
+void TranslateMessage(const MSG*) {}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+    if (!msg || !msg->hwnd || msg->hwnd != State().window) return 0;
+    return msg->hwnd->proc ? msg->hwnd->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam)
+                           : 0;
+}
+
+LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+void PostQuitMessage(int exitCode) {
+    State().queue.push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, timeGetTime()});
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!window || !window->proc) return 0;
+    return window->proc(window, message, wParam, lParam);
+}
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Post(window, message, wParam, lParam);
+    return TRUE;
+}
+
+UINT SetTimer(HWND, UINT id, UINT milliseconds) {
+    PlatformState& state = State();
+    for (Timer& timer : state.timers) {
+        if (timer.id == id) {
+            timer.period = milliseconds;
+            timer.nextDue = timeGetTime() + milliseconds;
+            return id;
+        }
+    }
+    state.timers.push_back(Timer{id, milliseconds, timeGetTime() + milliseconds});
+    return id;
+}
+
+BOOL KillTimer(HWND, UINT id) {
+    auto& timers = State().timers;
+    for (auto it = timers.begin(); it != timers.end(); ++it) {
+        if (it->id == id) {
+            timers.erase(it);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void SetCursorHidden() { SDL_ShowCursor(SDL_DISABLE); }
+
+UINT GetDoubleClickTime() { return 500; }
+
+DWORD timeGetTime() {
+    const PlatformState& state = State();
+    if (state.manualClock) return state.manualTime;
+    return static_cast<DWORD>(SDL_GetTicks64());
+}
+
+void SetManualClock(bool manual) {
+    PlatformState& state = State();
+    if (manual && !state.manualClock) state.manualTime = static_cast<DWORD>(SDL_GetTicks64());
+    state.manualClock = manual;
+}
+
+void AdvanceClock(DWORD milliseconds) { State().manualTime += milliseconds; }
+
+int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
+    PlatformState& state = State();
+    const int accepted = (type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    if (state.dialogs) {
+        Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+        if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
+        if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
+        SDL_Window* parent = state.window ? state.window->sdl : nullptr;
+        if ((type & 0xF) == MB_YESNO) {
+            const SDL_MessageBoxButtonData buttons[] = {
+                {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
+                {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 7, "No"},
+            };
+            const SDL_MessageBoxData data = {flags, parent, caption, text, 2, buttons, nullptr};
+            int pressed = 0;
+            if (SDL_ShowMessageBox(&data, &pressed) == 0) return pressed;
+        } else if (SDL_ShowSimpleMessageBox(flags, caption, text, parent) == 0) {
+            return IDOK;
+        }
+        // No way to show it (no display): fall through to the log, never block.
+    }
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    if (state.sink) state.sink(caption ? caption : "", text ? text : "");
+    return accepted;
+}
+
+void SetDialogsEnabled(bool enabled) { State().dialogs = enabled; }
+bool DialogsEnabled() { return State().dialogs; }
+void SetMessageBoxSink(MessageBoxSink sink) { State().sink = sink; }
+
+void MinimizeGameWindow(HWND window) {
+    if (!window) return;
+    SDL_MinimizeWindow(window->sdl);
+    // Without a window manager nothing iconifies a window; unmapping it is
+    // what iconifying does, and it reports the same loss of the surface.
+    SDL_HideWindow(window->sdl);
+}
+
+void RestoreGameWindow(HWND window) {
+    if (!window) return;
+    SDL_ShowWindow(window->sdl);
+    SDL_RestoreWindow(window->sdl);
+}
+
+bool IsGameWindowMinimized(HWND window) { return window && window->minimized; }
+
+SDL_Window* SdlWindowOf(HWND window) { return window ? window->sdl : nullptr; }
+
+HWND GameWindow() { return State().window; }
+
+SurfaceState GameWindowSurfaceState() {
+    const PlatformWindow* window = State().window;
+    return window ? window->surface : SurfaceState::Lost;
+}
+
+void MarkSurfaceReset() {
+    PlatformWindow* window = State().window;
+    if (window && window->surface == SurfaceState::NeedsReset) window->surface = SurfaceState::Ready;
+}
+
+void AddSdlEventListener(SdlEventListener listener, void* context) {
+    State().listeners.push_back(Listener{listener, context});
+}
+
+void RemoveSdlEventListener(SdlEventListener listener, void* context) {
+    auto& listeners = State().listeners;
+    for (auto it = listeners.begin(); it != listeners.end(); ++it) {
+        if (it->callback == listener && it->context == context) {
+            listeners.erase(it);
+            return;
+        }
+    }
+}
