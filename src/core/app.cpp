@@ -1,0 +1,198 @@
+#include "core/app.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/frame_globals.h"
+#include "core/services.h"
+
+int gBrightnessBackup = 100;
+
+namespace {
+
+IDirect3DDevice8* Device() { return gVideoSystem.device; }
+
+D3DMATRIX Identity() {
+    D3DMATRIX m;
+    std::memset(&m, 0, sizeof m);
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+// The game's fixed projection: 54 by 44 degrees whatever the back buffer's shape.
+D3DMATRIX GameProjection() {
+    const float nearPlane = 0.05f;
+    const float farPlane = 300.0f;
+    const float horizontal = 0.94247776f;
+    const float vertical = 0.7679449f;
+    D3DMATRIX m;
+    std::memset(&m, 0, sizeof m);
+    m._11 = 1.0f / std::tan(horizontal / 2.0f);
+    m._22 = 1.0f / std::tan(vertical / 2.0f);
+    m._33 = farPlane / (farPlane - nearPlane);
+    m._34 = 1.0f;
+    m._43 = -nearPlane * farPlane / (farPlane - nearPlane);
+    return m;
+}
+
+DWORD FloatBits(float value) {
+    DWORD bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Reads one decimal integer; leaves the value as it was when none can be read.
+bool ReadInt(FILE* in, int* value) {
+    int read = 0;
+    if (std::fscanf(in, "%d", &read) != 1) return false;
+    *value = read;
+    return true;
+}
+
+}  // namespace
+
+int DetailLevelForTextureMemory(UINT bytes) {
+    const int megabytes = static_cast<int>(static_cast<double>(bytes) / 1024.0 / 1024.0);
+    if (megabytes < 8) return 0;
+    if (megabytes < 16) return 1;
+    if (megabytes < 32) return 2;
+    if (megabytes < 64) return 3;
+    if (megabytes < 128) return 5;  // level 4 only ever comes from the options
+    if (megabytes < 256) return 6;
+    return 7;
+}
+
+bool IsWeakAdapterDescription(const char* description) {
+    char copy[256];
+    std::strncpy(copy, description ? description : "", sizeof copy - 1);
+    copy[sizeof copy - 1] = '\0';
+    return std::strstr(copy, "GeForce2") != nullptr || std::strstr(copy, "GeForce4 44") != nullptr;
+}
+
+void C_App::SaveSettings(FILE* out) {
+    std::fprintf(out, "%d\n%d\n%d\n", SoundVolume, MusicVolume, DetailLevel);
+}
+
+void C_App::LoadSettings(FILE* in) {
+    if (ReadInt(in, &SoundVolume) && ReadInt(in, &MusicVolume)) ReadInt(in, &DetailLevel);
+    // Out-of-range values would index tables and scale volumes wrongly: keep them in range.
+    SoundVolume = std::clamp(SoundVolume, 0, 100);
+    MusicVolume = std::clamp(MusicVolume, 0, 100);
+    DetailLevel = std::clamp(DetailLevel, 0, 7);
+}
+
+void C_App::SetupRenderStates() {
+    IDirect3DDevice8* device = Device();
+    if (!device) return;
+
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+
+    device->SetRenderState(D3DRS_FOGSTART, FloatBits(0.0f));
+    device->SetRenderState(D3DRS_FOGEND, FloatBits(2200.0f));
+    device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+    device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    device->SetRenderState(D3DRS_FOGCOLOR, 0xFFA0A0A0);
+
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+
+    device->SetRenderState(D3DRS_ALPHAREF, 0x30);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+
+    for (DWORD stage = 0; stage < 2; ++stage) {
+        device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(stage, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(stage, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+        device->SetTextureStageState(stage, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+    }
+
+    device->SetRenderState(D3DRS_DITHERENABLE, TRUE);
+    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+
+    D3DMATERIAL8 material;
+    std::memset(&material, 0, sizeof material);
+    material.Diffuse = {0.95f, 0.95f, 0.95f, 1.0f};
+    material.Ambient = {0.65f, 0.65f, 0.65f, 1.0f};
+    material.Specular = {0.85f, 0.85f, 0.85f, 1.0f};
+    material.Power = 75.0f;
+    device->SetMaterial(&material);
+
+    D3DLIGHT8 light;
+    std::memset(&light, 0, sizeof light);
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {0.95f, 0.95f, 0.95f, 0.0f};
+    light.Specular = {0.9f, 0.9f, 0.9f, 0.0f};
+    light.Ambient = {0.45f, 0.45f, 0.45f, 0.0f};
+    light.Position = {261.4f, 55.3f, 265.5f};
+    light.Direction = {0.5f, -0.75f, 0.5f};
+    light.Range = 250.0f;
+    light.Attenuation0 = 0.5f;
+    light.Attenuation1 = 0.01f;
+    light.Attenuation2 = 0.0001f;
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+
+    const D3DMATRIX identity = Identity();
+    device->SetTransform(D3DTS_WORLD, &identity);
+    const D3DMATRIX projection = GameProjection();
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+
+    for (DWORD stage = 0; stage < 4; ++stage) {
+        device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    }
+    // Drawing code turns these on where it needs them.
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+}
+
+void C_App::DetectDetailLevel() {
+    SoundVolume = 100;
+    MusicVolume = 100;
+    gBrightnessBackup = 100;
+    if (Device()) DetailLevel = DetailLevelForTextureMemory(Device()->GetAvailableTextureMem());
+}
+
+void C_App::InitGame() {}
+void C_App::OnDeviceLost() {}
+void C_App::OnDeviceRestored() {}
+void C_App::ProcessKeyboard() {}
+void C_App::ProcessMouse() {}
+void C_App::ProcessCommands() {}
+void C_App::AnimateScreens() {}
+void C_App::Update(float) {}
+
+void C_App::Render() {
+    IDirect3DDevice8* device = Device();
+    if (!device) return;
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->EndScene();
+    frameCount += 1.0f;
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+void C_App::SaveOnExit() {}
+
+bool C_App::IsWeakAdapter() {
+    if (gVideoSystem.adapterCount == 0) return false;
+    return IsWeakAdapterDescription(gVideoSystem.adapters[0].identifier.Description);
+}

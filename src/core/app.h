@@ -1,0 +1,30 @@
+#pragma once
+// The game's application object: the game-specific slots of the frame.
+
+#include "core/core.h"
+
+class C_App : public ICore {
+public:
+    void SaveSettings(FILE* out) override;
+    void LoadSettings(FILE* in) override;
+    void SetupRenderStates() override;
+    void DetectDetailLevel() override;
+    void InitGame() override;
+    void OnDeviceLost() override;
+    void OnDeviceRestored() override;
+    void ProcessKeyboard() override;
+    void ProcessMouse() override;
+    void ProcessCommands() override;
+    void AnimateScreens() override;
+    void Update(float milliseconds) override;
+    void Render() override;
+    void SaveOnExit() override;
+    virtual bool IsWeakAdapter();
+};
+
+// The level of detail for a first start, from free texture memory in bytes.
+int DetailLevelForTextureMemory(UINT bytes);
+// True for the two low-end chips the race turns effects down for.
+bool IsWeakAdapterDescription(const char* description);
+// The options screen's copy of the brightness, restored when it is cancelled.
+extern int gBrightnessBackup;

@@ -1,0 +1,69 @@
+#include "core/run_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool ParseLong(const char* text, long minimum, long* value) {
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < minimum) return false;
+    *value = parsed;
+    return true;
+}
+
+}  // namespace
+
+const char* RunOptionsUsage() {
+    return "usage: dunmarrow [--game-dir DIR] [--no-dialogs] [--frames N] [--fixed-dt MS]\n"
+           "                 [--seed N] [--screenshot FILE]\n";
+}
+
+bool ParseRunOptions(int argc, const char* const* argv, RunOptions* options, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const char* option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto needValue = [&](const char* what) {
+            if (value) return true;
+            *error = std::string(option) + " needs " + what;
+            return false;
+        };
+        long number = 0;
+        if (std::strcmp(option, "--no-dialogs") == 0) {
+            options->noDialogs = true;
+        } else if (std::strcmp(option, "--game-dir") == 0) {
+            if (!needValue("a folder")) return false;
+            options->gameDir = value;
+            ++i;
+        } else if (std::strcmp(option, "--screenshot") == 0) {
+            if (!needValue("a file name")) return false;
+            options->screenshot = value;
+            ++i;
+        } else if (std::strcmp(option, "--frames") == 0 || std::strcmp(option, "--fixed-dt") == 0 ||
+                   std::strcmp(option, "--seed") == 0) {
+            if (!needValue("a number")) return false;
+            const bool isFrames = std::strcmp(option, "--frames") == 0;
+            if (!ParseLong(value, isFrames ? 1 : 0, &number)) {
+                *error = std::string(option) + ": not a valid number: " + value;
+                return false;
+            }
+            if (isFrames) {
+                options->frames = number;
+            } else if (std::strcmp(option, "--fixed-dt") == 0) {
+                options->fixedDtMs = number;
+            } else {
+                options->hasSeed = true;
+                options->seed = static_cast<unsigned>(number);
+            }
+            ++i;
+        } else {
+            *error = std::string("unknown option: ") + option;
+            return false;
+        }
+    }
+    return true;
+}

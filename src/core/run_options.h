@@ -1,0 +1,19 @@
+#pragma once
+// Command-line options for players, modders and automation. With none given
+// the game behaves exactly as it always has.
+
+#include <string>
+
+struct RunOptions {
+    std::string gameDir;
+    bool noDialogs = false;
+    long frames = -1;      // quit through the normal shutdown after this many frames
+    long fixedDtMs = -1;   // every frame advances the clock by this much
+    bool hasSeed = false;
+    unsigned seed = 0;
+    std::string screenshot;  // PNG of the last presented frame
+};
+
+// Parses argv; false with a message in *error for an unknown option or a bad value.
+bool ParseRunOptions(int argc, const char* const* argv, RunOptions* options, std::string* error);
+const char* RunOptionsUsage();

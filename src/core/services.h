@@ -1,0 +1,9 @@
+#pragma once
+// The global services that live for the whole run. The frame decides when each
+// is bound to the window and device, restored and released.
+
+#include "core/log_file.h"
+#include "video/video_system.h"
+
+extern LogFile gLogFile;
+extern VideoSystem gVideoSystem;
