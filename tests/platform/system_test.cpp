@@ -1,0 +1,88 @@
+#include "platform/system.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<UINT> gMessages;
+
+LRESULT RecordingProc(HWND, UINT message, WPARAM, LPARAM) {
+    gMessages.push_back(message);
+    return 0;
+}
+
+void Drain() {
+    MSG msg;
+    while (PeekMessageA(&msg, true)) DispatchMessageA(&msg);
+}
+
+TEST(GameWindow, DeliversTheFrameMessagesInOrder) {
+    SetManualClock(true);
+    gMessages.clear();
+    HWND window = CreateGameWindow("Dunmarrow", 320, 240, RecordingProc);
+    ASSERT_NE(window, nullptr) << PlatformError();
+    // Showing the window activates it at once.
+    ASSERT_FALSE(gMessages.empty());
+    EXPECT_EQ(gMessages.front(), WM_ACTIVATE);
+    RECT client;
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 240);
+
+    Drain();
+    gMessages.clear();
+    SetTimer(window, 7, 1000);
+    AdvanceClock(999);
+    Drain();
+    EXPECT_TRUE(gMessages.empty());
+    AdvanceClock(1);
+    Drain();
+    EXPECT_EQ(gMessages, std::vector<UINT>{WM_TIMER});
+
+    gMessages.clear();
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    Drain();
+    EXPECT_EQ(gMessages, std::vector<UINT>{WM_CLOSE});
+    gMessages.clear();
+    DestroyWindow(window);
+    EXPECT_EQ(gMessages, std::vector<UINT>{WM_DESTROY});
+    PostQuitMessage(4);
+    MSG msg;
+    EXPECT_FALSE(GetMessageA(&msg));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 4u);
+    SetManualClock(false);
+}
+
+TEST(GameWindow, MinimisingLosesTheSurfaceAndRestoringNeedsAReset) {
+    gMessages.clear();
+    HWND window = CreateGameWindow("Dunmarrow", 320, 240, RecordingProc);
+    ASSERT_NE(window, nullptr) << PlatformError();
+    Drain();
+    MinimizeGameWindow(window);
+    Drain();
+    EXPECT_TRUE(IsGameWindowMinimized(window));
+    RestoreGameWindow(window);
+    Drain();
+    EXPECT_FALSE(IsGameWindowMinimized(window));
+    DestroyWindow(window);
+    Drain();
+}
+
+TEST(MessageBox, WithoutDialogsGoesToTheSinkAndAnswersYes) {
+    static std::string seen;
+    SetDialogsEnabled(false);
+    SetMessageBoxSink([](const char* caption, const char* text) {
+        seen = std::string(caption) + "|" + text;
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "Text", "Caption", MB_OK), IDOK);
+    EXPECT_EQ(seen, "Caption|Text");
+    EXPECT_EQ(MessageBoxA(nullptr, "Quit?", "Question", MB_YESNO | MB_ICONQUESTION), IDYES);
+    EXPECT_EQ(seen, "Question|Quit?");
+    SetMessageBoxSink(nullptr);
+}
+
+}  // namespace

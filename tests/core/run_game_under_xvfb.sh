@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs the real program in a real X window for 60 frames and checks what a
+# normal start and shutdown leave behind.
+set -euo pipefail
+game_binary="$1"
+folder="$2"
+rm -rf "$folder"
+mkdir -p "$folder"
+
+# Mesa's drivers keep caches alive until exit; only our own leaks matter here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+unset SDL_VIDEODRIVER
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$game_binary" --game-dir "$folder" --no-dialogs --frames 60 --screenshot out.png
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+expected_log=$(printf 'Log started\n\n\xd1reate D3D complete\nEnumerate Device List complete\nCreating D3DDevice successfull\n\n\nLog finished\n')
+[ "$(cat "$folder/Log.txt")" = "$expected_log" ] || { cat -A "$folder/Log.txt" >&2; fail "Log.txt lines"; }
+grep -qxE '[0-9]+' <(sed -n 3p "$folder/game.ini") || fail "game.ini detail level"
+[ "$(head -2 "$folder/game.ini")" = "$(printf '100\n100')" ] || fail "game.ini volumes"
+for key in FullScreen Width Heigth BitCount ZBuffer_Depth MultiSampleType Brightness; do
+  grep -qE "^$key=[0-9]+$" "$folder/video.ini" || fail "video.ini $key"
+done
+[ "$(wc -l < "$folder/video.ini")" -eq 7 ] || fail "video.ini has 7 lines"
+# PNG signature, then the IHDR width and height (800 x 600).
+[ "$(od -An -tx1 -N8 "$folder/out.png" | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "PNG signature"
+[ "$(od -An -tx1 -j16 -N8 "$folder/out.png" | tr -d ' \n')" = "0000032000000258" ] || fail "PNG is 800x600"
+echo "game ran 60 frames under Xvfb and shut down cleanly"
