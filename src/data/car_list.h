@@ -1,0 +1,58 @@
+#pragma once
+// The cars of "Data/CarList.txt", one parameter file each under "Data\Cars\".
+// The front end's car index and the race's car slots refer to this order.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/fixed_string.h"
+
+struct CarRecord {
+    Name64 name;                   // display name
+    float maxSpeed = 0.0f;         // cap of the forward drive force
+    float maxReverseSpeed = 0.0f;  // cap of the backward drive force; negative
+    float accel = 0.0f;            // rate at which the drive force builds
+    float maxSteer = 0.0f;         // radians
+    float steer = 0.0f;            // radians per millisecond
+    float mass = 0.0f;
+    float frontSpring = 0.0f;   // wheels 1 and 2
+    float rearSpring = 0.0f;    // wheels 3 and 4
+    int refraction = 0;         // kept with the car; nothing in the race reads it
+    FixedString<128> bodyMesh;  // EMD file relative to "Meshes/Cars/"
+    float bodyHeight = 0.0f;    // the body mesh is scaled to this height
+    float bodyOffset[3] = {};
+    float box1Size[3] = {};
+    float box1Position[3] = {};
+    float box2Size[3] = {};  // also sets the inertia
+    float box2Position[3] = {};
+    FixedString<128> wheelMesh;        // EMD file relative to "Meshes/Cars/"
+    float wheelHeight = 0.0f;          // the wheel's diameter
+    float wheelPositions[4][3] = {};   // wheels 1 and 2 are the front (steered, driven) wheels
+    Name64 engineSound;                // relative to "Sound//SFX//"; looped
+    float engineBaseFrequency = 0.0f;  // Hz at standstill
+    float engineTopFrequency = 0.0f;   // Hz at full drive force
+    // 0..100, the four bars of the car-selection screen.
+    float speedRating = 0.0f;
+    float accelerationRating = 0.0f;
+    float handlingRating = 0.0f;
+    float massRating = 0.0f;
+};
+
+extern std::vector<CarRecord> CarList;
+
+// Reads the list and appends one record per car file that can be read; a missing
+// car file drops that car and the others keep their order.
+void LoadCarList(const std::string& path);
+// Reads one car file ("Data\Cars\" + name) and appends its record; false when
+// the file is missing or ends before its last value (the car is then dropped).
+bool LoadCarFile(const std::string& path);
+
+// The readers on the files' bytes (also the fuzzing entries). ParseCarList
+// appends the car file names; ParseCarFile fills car and returns whether every
+// position of the file was present.
+void ParseCarList(std::string_view text, const char* source, std::vector<Name64>* carFiles);
+bool ParseCarFile(std::string_view text, const char* source, CarRecord* car);
+
+// Index of the first car with exactly this display name, or -1.
+int FindCar(std::string_view name);
