@@ -1,5 +1,7 @@
 #include "generator.h"
 
+#include "meshes/cars.h"
+#include "meshes/primitives.h"
 #include "tracks/tracks.h"
 
 namespace content {
@@ -8,6 +10,9 @@ bool GenerateContent(const ContentOptions& options, ContentOutput& out) {
     // Folders the game writes into and expects to exist.
     out.MakeFolder("Data/Profiles");
     out.MakeFolder("Texture/TerraLayers");
+    GeneratePrimitives(options, out);
+    GenerateCars(options, out);
+    GenerateScenery(options, out);
     GenerateTracks(options, out);
     return !out.Failed();
 }

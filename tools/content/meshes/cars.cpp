@@ -1,0 +1,216 @@
+#include "meshes/cars.h"
+
+#include <algorithm>
+
+#include "formats/text_formats.h"
+#include "generator.h"
+#include "pictures/painter.h"
+
+namespace content {
+namespace {
+
+// Physics values are tuned around the game's fixed grip (4.68 per wheel) and
+// rolling drag (0.6): light cars corner, heavy cars shove.
+CarDesign Design(const std::string& name, const std::string& stem, BodyStyle style) {
+    CarDesign d{};
+    d.name = name;
+    d.stem = stem;
+    d.shape.style = style;
+    return d;
+}
+
+float Rating(float v, float lo, float hi) {
+    return std::clamp((v - lo) / (hi - lo) * 100.0f, 5.0f, 100.0f);
+}
+
+}  // namespace
+
+std::vector<CarDesign> CarDesigns() {
+    std::vector<CarDesign> cars;
+
+    CarDesign beemer = Design("Beemer", "beemer", BodyStyle::kHatch);
+    beemer.shape = {BodyStyle::kHatch,
+                    4.0f,
+                    1.85f,
+                    0.0f,
+                    0.78f,
+                    -1.55f,
+                    0.75f,
+                    1.5f,
+                    2.55f,
+                    1.8f,
+                    0.46f,
+                    0.4f,
+                    0.05f,
+                    0,
+                    0};
+    beemer.livery = {Argb(255, 30, 80, 190), Argb(255, 240, 240, 245), 0, 11};
+    beemer.maxSpeed = 12.0f, beemer.maxReverseSpeed = -5.0f, beemer.accel = 0.42f;
+    beemer.maxSteer = 0.56f, beemer.steer = 0.0022f, beemer.mass = 1.0f;
+    beemer.springFront = 4.3f, beemer.springRear = 4.1f;
+    beemer.voice = {4, 95, 0.25f, 0.35f};
+    cars.push_back(beemer);
+
+    CarDesign mars = Design("Mars", "mars", BodyStyle::kBuggy);
+    mars.shape = {BodyStyle::kBuggy,
+                  3.7f,
+                  1.9f,
+                  0.05f,
+                  0.6f,
+                  -1.1f,
+                  0.9f,
+                  1.55f,
+                  2.5f,
+                  2.0f,
+                  0.55f,
+                  0.48f,
+                  0.1f,
+                  0,
+                  1};
+    mars.livery = {Argb(255, 196, 60, 30), Argb(255, 250, 200, 40), 1, 22};
+    mars.maxSpeed = 11.0f, mars.maxReverseSpeed = -5.5f, mars.accel = 0.56f;
+    mars.maxSteer = 0.62f, mars.steer = 0.0028f, mars.mass = 0.8f;
+    mars.springFront = 3.4f, mars.springRear = 3.3f;
+    mars.voice = {2, 70, 0.6f, 0.5f};
+    cars.push_back(mars);
+
+    CarDesign hauler = Design("Hauler", "hauler", BodyStyle::kPickup);
+    hauler.shape = {BodyStyle::kPickup,
+                    4.8f,
+                    2.0f,
+                    0.1f,
+                    0.95f,
+                    -0.35f,
+                    1.0f,
+                    1.75f,
+                    3.1f,
+                    1.95f,
+                    0.55f,
+                    0.45f,
+                    0.12f,
+                    0,
+                    3};
+    hauler.livery = {Argb(255, 40, 110, 60), Argb(255, 220, 210, 170), 3, 33};
+    hauler.maxSpeed = 13.0f, hauler.maxReverseSpeed = -4.5f, hauler.accel = 0.32f;
+    hauler.maxSteer = 0.46f, hauler.steer = 0.0017f, hauler.mass = 1.6f;
+    hauler.springFront = 6.8f, hauler.springRear = 6.4f;
+    hauler.voice = {8, 60, 0.35f, 0.9f};
+    cars.push_back(hauler);
+
+    CarDesign trooper = Design("Trooper", "trooper", BodyStyle::kSuv);
+    trooper.shape = {BodyStyle::kSuv, 4.3f,  1.95f, 0.12f, 0.92f, -1.95f, 0.85f, 1.95f, 2.7f, 1.9f,
+                     0.52f,           0.44f, 0.14f, 0,     2};
+    trooper.livery = {Argb(255, 110, 115, 70), Argb(255, 70, 80, 50), 4, 44};
+    trooper.maxSpeed = 11.5f, trooper.maxReverseSpeed = -5.0f, trooper.accel = 0.36f;
+    trooper.maxSteer = 0.52f, trooper.steer = 0.0021f, trooper.mass = 1.4f;
+    trooper.springFront = 6.0f, trooper.springRear = 5.8f;
+    trooper.voice = {6, 75, 0.45f, 0.7f};
+    cars.push_back(trooper);
+
+    CarDesign comet = Design("Comet", "comet", BodyStyle::kCoupe);
+    comet.shape = {BodyStyle::kCoupe,
+                   4.3f,
+                   1.85f,
+                   -0.02f,
+                   0.68f,
+                   -1.2f,
+                   0.55f,
+                   1.22f,
+                   2.65f,
+                   1.8f,
+                   0.45f,
+                   0.42f,
+                   0.02f,
+                   0,
+                   0};
+    comet.livery = {Argb(255, 240, 200, 30), Argb(255, 30, 30, 30), 2, 55};
+    comet.maxSpeed = 15.0f, comet.maxReverseSpeed = -5.0f, comet.accel = 0.45f;
+    comet.maxSteer = 0.48f, comet.steer = 0.0019f, comet.mass = 1.1f;
+    comet.springFront = 5.2f, comet.springRear = 5.0f;
+    comet.voice = {4, 120, 0.15f, 0.25f};
+    cars.push_back(comet);
+
+    CarDesign scarab = Design("Scarab", "scarab", BodyStyle::kTrophyTruck);
+    scarab.shape = {BodyStyle::kTrophyTruck,
+                    4.9f,
+                    2.1f,
+                    0.15f,
+                    0.9f,
+                    -0.6f,
+                    1.05f,
+                    1.7f,
+                    3.2f,
+                    2.15f,
+                    0.6f,
+                    0.5f,
+                    0.18f,
+                    0,
+                    1};
+    scarab.livery = {Argb(255, 235, 235, 230), Argb(255, 200, 30, 40), 5, 66};
+    scarab.maxSpeed = 14.0f, scarab.maxReverseSpeed = -5.5f, scarab.accel = 0.5f;
+    scarab.maxSteer = 0.5f, scarab.steer = 0.0021f, scarab.mass = 1.3f;
+    scarab.springFront = 5.0f, scarab.springRear = 4.9f;
+    scarab.voice = {8, 55, 0.55f, 1.0f};
+    cars.push_back(scarab);
+    return cars;
+}
+
+void GenerateCars(const ContentOptions& /*options*/, ContentOutput& out) {
+    SavePicture(out, "Texture/wheels.jpg", PaintWheelAtlas(5));
+    std::vector<std::string> carFiles;
+    for (const CarDesign& d : CarDesigns()) {
+        const CarShape& s = d.shape;
+        const std::string atlas = "car_" + d.stem + ".jpg";
+        float hullTopFraction = (s.hullTop - s.hullBottom) / (s.roof - s.hullBottom);
+        SavePicture(out, "Texture/" + atlas, PaintCarAtlas(d.livery, hullTopFraction));
+        formats::EmdFile body = BuildCarBody(s, atlas);
+        formats::EmdFile wheel = BuildWheel(s, "wheels.jpg");
+        SaveMesh(out, "Meshes/Cars/" + d.stem + ".emd", body);
+        SaveMesh(out, "Meshes/Cars/" + d.stem + "_wheel.emd", wheel);
+
+        // The game rescales the mesh to bodyHeight and centres it on its box, so
+        // these two values put every vertex back where it was modelled.
+        const MeshBounds bounds = BoundsOf(body);
+        formats::CarFile c;
+        c.name = d.name;
+        c.maxSpeed = d.maxSpeed;
+        c.maxReverseSpeed = d.maxReverseSpeed;
+        c.accel = d.accel;
+        c.maxSteer = d.maxSteer;
+        c.steer = d.steer;
+        c.mass = d.mass;
+        c.frontSpring = d.springFront;
+        c.rearSpring = d.springRear;
+        c.refraction = 1;
+        c.bodyMesh = d.stem + ".emd";
+        c.bodyHeight = bounds.Size()[1];
+        c.bodyOffset = bounds.Centre();
+        c.box1Size = {s.length * 0.92f, s.hullTop - s.hullBottom, s.width * 0.9f};
+        c.box1Position = {0, (s.hullTop + s.hullBottom) / 2, 0};
+        c.box2Size = {s.cabinFront - s.cabinRear, s.roof - s.hullTop, s.width * 0.8f};
+        c.box2Position = {(s.cabinFront + s.cabinRear) / 2, (s.roof + s.hullTop) / 2, 0};
+        c.wheelMesh = d.stem + "_wheel.emd";
+        c.wheelHeight = BoundsOf(wheel).Size()[1];
+        // At rest the sensor's suspension value sits at its 0.4 cap, so the wheel is
+        // drawn wheelHeight / 2 - 0.4 above its sensor origin.
+        const float sensorY = s.wheelY - (s.wheelRadius - 0.4f);
+        const float fx = s.wheelBase / 2 + s.rearOverhangX, rx = -s.wheelBase / 2 + s.rearOverhangX;
+        c.wheels = {{{fx, sensorY, s.track / 2},
+                     {fx, sensorY, -s.track / 2},
+                     {rx, sensorY, s.track / 2},
+                     {rx, sensorY, -s.track / 2}}};
+        c.engineSound = d.EngineFile();
+        c.engineBaseHz = 22050 * 0.75f;
+        c.engineTopHz = 22050 * (1.9f + d.maxSpeed / 30.0f);
+        c.speedRating = Rating(d.maxSpeed, 9, 16);
+        c.accelRating = Rating(d.accel / d.mass, 0.15f, 0.75f);
+        c.handlingRating = Rating(d.maxSteer * d.steer * 1000 / d.mass, 0.4f, 2.3f);
+        c.massRating = Rating(d.mass, 0.6f, 1.8f);
+        const std::string file = d.stem + ".car";
+        out.WriteText("Data/Cars/" + file, formats::WriteCarFile(c));
+        carFiles.push_back(file);
+    }
+    out.WriteText("Data/CarList.txt", formats::WriteNameList(carFiles));
+}
+
+}  // namespace content
