@@ -19,6 +19,7 @@ HINSTANCE gInstance = nullptr;
 
 LogFile gLogFile;
 VideoSystem gVideoSystem;
+InputSystem gInputSystem;
 ICore* gCore = nullptr;
 
 namespace {
@@ -113,7 +114,7 @@ int ICore::Run() {
     ReadGameIni();
     SetupRenderStates();
     InitGame();
-    AcquireInput(gWindow, !gVideoSystem.settings.windowed);
+    gInputSystem.Init(gWindow, !gVideoSystem.settings.windowed);
     LastFrameTime = static_cast<float>(timeGetTime());
 
     MSG msg = {};
@@ -171,9 +172,9 @@ void ICore::FinishFrame() {
 void ICore::RestoreDevice() {
     gLogFile.Write("Restoring device.");
     ReleaseRenderTargets();
-    ReleaseInput();
+    gInputSystem.Release();
     gVideoSystem.ResetDevice(gWindow);
-    AcquireInput(gWindow, !gVideoSystem.settings.windowed);
+    gInputSystem.Init(gWindow, !gVideoSystem.settings.windowed);
     SetupRenderStates();
     RecreateRenderTargets();
     OnDeviceRestored();
@@ -214,7 +215,7 @@ void ICore::ShutDown() {
     SaveOnExit();
     SaveScreenshot();
     ReleaseDevice();
-    ReleaseInput();
+    gInputSystem.Release();
     PostQuitMessage(0);
 }
 
@@ -230,7 +231,8 @@ LRESULT ICore::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_ACTIVATE:
             // Either way: the game keeps running frames in the background.
             active = true;
-            AcquireInput(window, !gVideoSystem.settings.windowed);
+            gInputSystem.SetKeyboardAcquired(true);
+            gInputSystem.SetMouseAcquired(true);
             break;
         case WM_PAINT:
             // The device presents whole frames over the client area; nothing else to paint.

@@ -7,5 +7,3 @@ void BindDeviceServices() {}
 void ReleaseDeviceServices() {}
 void ReleaseRenderTargets() {}
 void RecreateRenderTargets() {}
-void AcquireInput(HWND, bool) {}
-void ReleaseInput() {}

@@ -2,8 +2,6 @@
 // The services bound to the window and device, in the order the frame drives
 // them. Each subsystem that owns device resources or input devices joins here.
 
-#include "platform/win_types.h"
-
 // After the device is created or reset: caches receive the device and window.
 void BindDeviceServices();
 // At exit, before the device goes: meshes, then textures, release their resources.
@@ -11,6 +9,3 @@ void ReleaseDeviceServices();
 // Around a reset: render-target textures and depth surfaces live in the default pool.
 void ReleaseRenderTargets();
 void RecreateRenderTargets();
-// Keyboard and mouse devices for the window.
-void AcquireInput(HWND window, bool fullScreen);
-void ReleaseInput();

@@ -3,7 +3,9 @@
 // is bound to the window and device, restored and released.
 
 #include "core/log_file.h"
+#include "input/input_system.h"
 #include "video/video_system.h"
 
 extern LogFile gLogFile;
 extern VideoSystem gVideoSystem;
+extern InputSystem gInputSystem;

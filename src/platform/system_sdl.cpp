@@ -141,6 +141,9 @@ bool PlatformInit() {
         state.error = SDL_GetError();
         return false;
     }
+    // Keep the GL driver loaded for the whole run: SDL would unload it with each
+    // destroyed window, and reloading a driver per window is slow and leaky.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) state.error = SDL_GetError();
     state.initialised = true;
     return true;
 }

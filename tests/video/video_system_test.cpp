@@ -270,7 +270,8 @@ TEST_F(VideoSystemTest, DeviceCreationFallsBackToSafeModeThenGivesUp) {
     EXPECT_EQ(safe.AutoDepthStencilFormat, D3DFMT_D16);
     EXPECT_EQ(safe.MultiSampleType, D3DMULTISAMPLE_NONE);
     EXPECT_EQ(record.createFlags[1], D3DCREATE_SOFTWARE_VERTEXPROCESSING);
-    video_->Shutdown();
+    video_->device->Release();
+    video_->device = nullptr;
 
     scripted_->Script().createFailures = 2;
     EXPECT_EQ(video_->CreateDevice(nullptr), 2);

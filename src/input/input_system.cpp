@@ -1,0 +1,166 @@
+#include "input/input_system.h"
+
+#include "platform/system.h"
+
+namespace {
+
+struct CharacterKey {
+    BYTE key;
+    char plain;
+    char shifted;
+};
+
+// 48 keys; letters and the semicolon also follow Caps Lock.
+const CharacterKey kCharacters[] = {
+    {DIK_0, '0', ')'},         {DIK_1, '1', '!'},         {DIK_2, '2', '"'},
+    {DIK_3, '3', '#'},         {DIK_4, '4', '$'},         {DIK_5, '5', '%'},
+    {DIK_6, '6', '^'},         {DIK_7, '7', '&'},         {DIK_8, '8', '*'},
+    {DIK_9, '9', '('},         {DIK_MINUS, '-', '_'},     {DIK_EQUALS, '=', '+'},
+    {DIK_A, 'a', 'A'},         {DIK_B, 'b', 'B'},         {DIK_C, 'c', 'C'},
+    {DIK_D, 'd', 'D'},         {DIK_E, 'e', 'E'},         {DIK_F, 'f', 'F'},
+    {DIK_G, 'g', 'G'},         {DIK_H, 'h', 'H'},         {DIK_I, 'i', 'I'},
+    {DIK_J, 'j', 'J'},         {DIK_K, 'k', 'K'},         {DIK_L, 'l', 'L'},
+    {DIK_M, 'm', 'M'},         {DIK_N, 'n', 'N'},         {DIK_O, 'o', 'O'},
+    {DIK_P, 'p', 'P'},         {DIK_Q, 'q', 'Q'},         {DIK_R, 'r', 'R'},
+    {DIK_S, 's', 'S'},         {DIK_T, 't', 'T'},         {DIK_U, 'u', 'U'},
+    {DIK_V, 'v', 'V'},         {DIK_W, 'w', 'W'},         {DIK_X, 'x', 'X'},
+    {DIK_Y, 'y', 'Y'},         {DIK_Z, 'z', 'Z'},         {DIK_SEMICOLON, ';', ':'},
+    {DIK_APOSTROPHE, '\'', '"'}, {DIK_BACKSLASH, '\\', '|'}, {DIK_SLASH, '/', '?'},
+    {DIK_SPACE, ' ', ' '},     {DIK_LBRACKET, '[', '{'},  {DIK_RBRACKET, ']', '}'},
+    {DIK_COMMA, ',', '<'},     {DIK_PERIOD, '.', '>'},    {DIK_GRAVE, '`', '~'},
+};
+
+bool FollowsCapsLock(const CharacterKey& entry) {
+    return (entry.plain >= 'a' && entry.plain <= 'z') || entry.key == DIK_SEMICOLON;
+}
+
+}  // namespace
+
+InputSystem::~InputSystem() { Release(); }
+
+bool InputSystem::Fail(const char* step) {
+    MessageBoxA(nullptr, "DirectInput Error", step, MB_OK);
+    return false;
+}
+
+bool InputSystem::Init(HWND window, bool fullScreen) {
+    if (FAILED(DirectInput8Create(nullptr, 0x0800, &directInput))) {
+        directInput = nullptr;
+        return Fail("DirectInput Create error");
+    }
+    if (FAILED(directInput->CreateDevice(InputDeviceKind::Keyboard, &keyboard))) {
+        keyboard = nullptr;
+        return Fail("CreateDevice error");
+    }
+    if (FAILED(keyboard->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND)))
+        return Fail("SetCooperativeLevel error");
+    if (FAILED(keyboard->SetDataFormat(InputDeviceKind::Keyboard)))
+        return Fail("SetDataFormat Error");
+    if (FAILED(keyboard->SetBufferSize(kKeyEventBufferSize))) return Fail("SetBufferSize Error");
+    keyboard->Acquire();
+
+    if (FAILED(directInput->CreateDevice(InputDeviceKind::Mouse, &mouse))) {
+        mouse = nullptr;
+        return Fail("CreateDevice error");
+    }
+    const DWORD mouseLevel = fullScreen ? DISCL_EXCLUSIVE | DISCL_FOREGROUND
+                                        : DISCL_NONEXCLUSIVE | DISCL_FOREGROUND;
+    if (FAILED(mouse->SetCooperativeLevel(window, mouseLevel)))
+        return Fail("SetCooperativeLevel error");
+    if (FAILED(mouse->SetDataFormat(InputDeviceKind::Mouse))) return Fail("SetDataFormat Error");
+    mouse->Acquire();
+    return true;
+}
+
+void InputSystem::Release() {
+    if (keyboard) {
+        keyboard->Unacquire();
+        keyboard->Release();
+        keyboard = nullptr;
+    }
+    if (mouse) {
+        mouse->Unacquire();
+        mouse->Release();
+        mouse = nullptr;
+    }
+    if (directInput) {
+        directInput->Release();
+        directInput = nullptr;
+    }
+}
+
+void InputSystem::SetKeyboardAcquired(bool acquired) {
+    if (!keyboard) return;
+    if (acquired) keyboard->Acquire();
+    else keyboard->Unacquire();
+}
+
+void InputSystem::SetMouseAcquired(bool acquired) {
+    if (!mouse) return;
+    if (acquired) mouse->Acquire();
+    else mouse->Unacquire();
+}
+
+void InputSystem::ReadKeyboard() {
+    if (!keyboard) return;
+    eventCount = kKeyEventBufferSize;
+    HRESULT hr = keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), events, &eventCount, 0);
+    if (hr == DIERR_INPUTLOST) {
+        keyboard->Acquire();
+        eventCount = kKeyEventBufferSize;
+        hr = keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), events, &eventCount, 0);
+    }
+    // A failed read reports no events rather than a stale count.
+    if (FAILED(hr)) eventCount = 0;
+    if (keyboard->GetDeviceState(sizeof keys, keys) == DIERR_INPUTLOST) {
+        keyboard->Acquire();
+        keyboard->GetDeviceState(sizeof keys, keys);
+    }
+}
+
+void InputSystem::ReadMouse() {
+    if (!mouse) return;
+    if (mouse->GetDeviceState(sizeof mouseState, &mouseState) == DIERR_INPUTLOST) {
+        mouse->Acquire();
+        mouse->GetDeviceState(sizeof mouseState, &mouseState);
+    }
+}
+
+bool InputSystem::KeyDown(DWORD keyCode, int mode) const {
+    if (!keyboard) return false;
+    if (mode == 1) {
+        for (DWORD i = 0; i < eventCount && i < kKeyEventBufferSize; ++i) {
+            if (events[i].dwOfs == keyCode && (events[i].dwData & 0x80)) return true;
+        }
+        return false;
+    }
+    if (mode == 2) return keyCode < 256 && (keys[keyCode] & 0x80) != 0;
+    return false;
+}
+
+bool InputSystem::AnyKeyPressed(int mode) const {
+    if (!keyboard || mode != 1) return false;
+    for (DWORD i = 0; i < eventCount && i < kKeyEventBufferSize; ++i) {
+        if (events[i].dwOfs != 0 && (events[i].dwData & 0x80)) return true;
+    }
+    return false;
+}
+
+bool InputSystem::MouseButton(int button) const {
+    if (!mouse || button < 0 || button > 3) return false;
+    return mouseState.rgbButtons[button] != 0;
+}
+
+int InputSystem::TypedChar() const {
+    if (!keyboard || eventCount == 0 || !(events[0].dwData & 0x80)) return -1;
+    for (const CharacterKey& entry : kCharacters) {
+        if (entry.key != events[0].dwOfs) continue;
+        const bool shift = KeyDown(DIK_LSHIFT, 2) || KeyDown(DIK_RSHIFT, 2);
+        if (FollowsCapsLock(entry)) {
+            const bool caps = GetKeyState(VK_CAPITAL) != 0;
+            return static_cast<unsigned char>(caps != shift ? entry.shifted : entry.plain);
+        }
+        return static_cast<unsigned char>(shift ? entry.shifted : entry.plain);
+    }
+    return -1;
+}

@@ -1,0 +1,152 @@
+#include "input/input_system.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace {
+
+LRESULT IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// A real window and input devices; keys arrive as window-system events.
+class InputSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = CreateGameWindow("Dunmarrow", 320, 240, IgnoreMessages);
+        ASSERT_NE(window_, nullptr) << PlatformError();
+        ASSERT_TRUE(input_.Init(window_, false));
+        Frame();
+    }
+    void TearDown() override {
+        input_.Release();
+        DestroyWindow(window_);
+        MSG msg;
+        while (PeekMessageA(&msg, true)) {
+        }
+    }
+
+    void Frame() {
+        PumpInputEvents();
+        input_.ReadKeyboard();
+        input_.ReadMouse();
+    }
+
+    void Tap(BYTE key) {
+        InjectKey(key, true);
+        InjectKey(key, false);
+    }
+
+    HWND window_ = nullptr;
+    InputSystem input_;
+};
+
+TEST_F(InputSystemTest, ReportsPressesOfThisFrameAndHeldKeys) {
+    InjectKey(DIK_UP, true);
+    InjectKey(DIK_A, true);
+    Frame();
+    EXPECT_TRUE(input_.KeyDown(DIK_UP, 1));
+    EXPECT_TRUE(input_.KeyDown(DIK_A, 1));
+    EXPECT_TRUE(input_.KeyDown(DIK_UP, 2));
+    EXPECT_FALSE(input_.KeyDown(DIK_UP, 3));
+    EXPECT_TRUE(input_.AnyKeyPressed(1));
+    EXPECT_FALSE(input_.AnyKeyPressed(2));
+    EXPECT_EQ(input_.TypedChar(), -1);  // the first event is an arrow
+
+    InjectKey(DIK_A, false);
+    Frame();
+    EXPECT_FALSE(input_.KeyDown(DIK_UP, 1));
+    EXPECT_TRUE(input_.KeyDown(DIK_UP, 2));
+    EXPECT_FALSE(input_.KeyDown(DIK_A, 1));  // released this frame
+    EXPECT_FALSE(input_.KeyDown(DIK_A, 2));
+    EXPECT_FALSE(input_.AnyKeyPressed(1));
+    InjectKey(DIK_UP, false);
+    Frame();
+}
+
+TEST_F(InputSystemTest, TypedCharFollowsShiftAndCapsLock) {
+    struct Case {
+        bool caps, shift;
+        BYTE key;
+        int expected;
+    } cases[] = {
+        {false, false, DIK_A, 'a'},         {false, true, DIK_A, 'A'},
+        {true, false, DIK_A, 'A'},          {true, true, DIK_A, 'a'},
+        {true, false, DIK_SEMICOLON, ':'},  {true, true, DIK_SEMICOLON, ';'},
+        {false, true, DIK_2, '"'},          {true, false, DIK_2, '2'},
+        {false, true, DIK_SLASH, '?'},      {false, false, DIK_SPACE, ' '},
+        {false, false, DIK_LEFT, -1},       {false, true, DIK_GRAVE, '~'},
+    };
+    for (const Case& c : cases) {
+        if ((GetKeyState(VK_CAPITAL) != 0) != c.caps) Tap(DIK_CAPITAL);
+        Frame();
+        if (c.shift) InjectKey(DIK_RSHIFT, true);
+        Frame();
+        InjectKey(c.key, true);
+        InjectKey(DIK_B, true);  // a second key this frame is not typed
+        Frame();
+        EXPECT_EQ(input_.TypedChar(), c.expected)
+            << "key " << int(c.key) << " caps " << c.caps << " shift " << c.shift;
+        EXPECT_TRUE(input_.KeyDown(DIK_B, 1));
+        InjectKey(c.key, false);
+        InjectKey(DIK_B, false);
+        if (c.shift) InjectKey(DIK_RSHIFT, false);
+        Frame();
+        EXPECT_EQ(input_.TypedChar(), -1);  // a release types nothing
+    }
+    if (GetKeyState(VK_CAPITAL)) Tap(DIK_CAPITAL);
+    Frame();
+}
+
+TEST_F(InputSystemTest, KeepsSixteenEventsAFrame) {
+    for (int i = 0; i < 12; ++i) Tap(DIK_X);
+    Frame();
+    EXPECT_EQ(input_.eventCount, 16u);
+    Frame();
+    EXPECT_EQ(input_.eventCount, 0u);  // the overflow was lost, not carried over
+}
+
+TEST_F(InputSystemTest, MouseReportsRelativeMotionWheelAndButtons) {
+    InjectMouseMotion(5, -3);
+    InjectMouseMotion(2, 1);
+    InjectMouseWheel(1);
+    InjectMouseButton(1, true);
+    Frame();
+    EXPECT_EQ(input_.mouseState.lX, 7);
+    EXPECT_EQ(input_.mouseState.lY, -2);
+    EXPECT_EQ(input_.mouseState.lZ, 120);
+    EXPECT_TRUE(input_.MouseButton(1));
+    EXPECT_FALSE(input_.MouseButton(0));
+    EXPECT_FALSE(input_.MouseButton(4));
+    InjectMouseButton(1, false);
+    Frame();
+    EXPECT_EQ(input_.mouseState.lX, 0);
+    EXPECT_FALSE(input_.MouseButton(1));
+}
+
+TEST(InputSystem, AnswersNothingWithoutDevices) {
+    InputSystem input;
+    input.ReadKeyboard();
+    input.ReadMouse();
+    EXPECT_FALSE(input.KeyDown(DIK_A, 2));
+    EXPECT_FALSE(input.AnyKeyPressed(1));
+    EXPECT_FALSE(input.MouseButton(0));
+    EXPECT_EQ(input.TypedChar(), -1);
+}
+
+TEST(InputSystem, AFailedStepShowsItsBox) {
+    SetDialogsEnabled(false);
+    static std::string caption;
+    SetMessageBoxSink([](const char* c, const char*) { caption = c; });
+    InputSystem input;
+    EXPECT_FALSE(input.Init(nullptr, false));  // no window to cooperate with
+    EXPECT_EQ(caption, "SetCooperativeLevel error");
+    EXPECT_NE(input.keyboard, nullptr);
+    EXPECT_EQ(input.mouse, nullptr);
+    input.Release();
+    SetMessageBoxSink(nullptr);
+}
+
+}  // namespace
