@@ -1,0 +1,70 @@
+// Device loss for real: the OpenGL device in a real window, minimised and
+// restored through the window system, with the frame noticing both.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/frame_globals.h"
+#include "core/services.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class LossRecordingApp : public C_App {
+public:
+    std::vector<std::string> calls;
+
+    void Frame() override {
+        if (FramesRun() == 3) MinimizeGameWindow(gWindow);
+        if (FramesRun() == 6) RestoreGameWindow(gWindow);
+        C_App::Frame();
+    }
+    void ProcessMouse() override { calls.push_back("ProcessMouse"); }
+    void Update(float) override { calls.push_back("Update"); }
+    void OnDeviceLost() override { calls.push_back("OnDeviceLost"); }
+    void RestoreDevice() override {
+        calls.push_back("RestoreDevice");
+        C_App::RestoreDevice();
+    }
+    void OnDeviceRestored() override { calls.push_back("OnDeviceRestored"); }
+};
+
+TEST(DeviceLoss, MinimisingLosesTheDeviceAndRestoringResetsIt) {
+    ScopedGameDir dir;
+    SetDialogsEnabled(false);
+    // Windowed, so the test does not take over a real desktop.
+    dir.WriteFile("video.ini",
+                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
+                  "MultiSampleType=0\nBrightness=100\n");
+    LossRecordingApp app;
+    RunOptions options;
+    options.frames = 12;
+    options.fixedDtMs = 10;
+    app.SetRunOptions(options);
+    SetManualClock(true);
+    ASSERT_TRUE(app.Create(nullptr));
+    EXPECT_EQ(app.Run(), 0);
+    SetManualClock(false);
+
+    const auto count = [&](const char* name) {
+        return std::count(app.calls.begin(), app.calls.end(), name);
+    };
+    EXPECT_GE(count("OnDeviceLost"), 1);
+    EXPECT_EQ(count("RestoreDevice"), 1);
+    EXPECT_EQ(count("OnDeviceRestored"), 1);
+    EXPECT_EQ(count("ProcessMouse"), 12);  // the handlers run while lost, too
+    EXPECT_EQ(count("Update"), 12 - count("OnDeviceLost") - 1);
+
+    const std::string log = dir.ReadFile("Log.txt");
+    EXPECT_NE(log.find("Creating D3DDevice successfull\n\nRestoring device.\n"
+                       "Restore state to complete.\n\n\nLog finished\n"),
+              std::string::npos)
+        << log;
+    EXPECT_FLOAT_EQ(ScreenSize.x, 800.0f);
+}
+
+}  // namespace
