@@ -38,7 +38,7 @@ constexpr DWORD kFvf338 = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_T
 constexpr DWORD kFvf594 = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX2;
 
 class GlDeviceTest : public ::testing::Test {
-protected:
+public:
     static constexpr UINT kSize = 64;
 
     void SetUp() override {
