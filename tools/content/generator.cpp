@@ -1,5 +1,6 @@
 #include "generator.h"
 
+#include "gui/gui.h"
 #include "meshes/cars.h"
 #include "meshes/primitives.h"
 #include "tracks/tracks.h"
@@ -13,6 +14,7 @@ bool GenerateContent(const ContentOptions& options, ContentOutput& out) {
     GeneratePrimitives(options, out);
     GenerateCars(options, out);
     GenerateScenery(options, out);
+    GenerateGui(options, out);
     GenerateTracks(options, out);
     return !out.Failed();
 }

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "formats/codecs.h"
 #include "generator.h"
+#include "preview/contact_sheet.h"
 
 namespace {
 
@@ -41,6 +43,13 @@ int main(int argc, char** argv) {
     if (!ok) {
         std::fprintf(stderr, "dunmarrow-content: %s\n", out.Error().c_str());
         return 1;
+    }
+    if (!sheet.empty()) {
+        content::ContentOutput sheetOut(".");
+        if (!sheetOut.Write(sheet, formats::WritePng(content::BuildContactSheet(out)))) {
+            std::fprintf(stderr, "dunmarrow-content: cannot write %s\n", sheet.c_str());
+            return 1;
+        }
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

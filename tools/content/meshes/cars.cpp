@@ -5,6 +5,7 @@
 #include "formats/text_formats.h"
 #include "generator.h"
 #include "pictures/painter.h"
+#include "rng.h"
 
 namespace content {
 namespace {
@@ -155,14 +156,17 @@ std::vector<CarDesign> CarDesigns() {
     return cars;
 }
 
-void GenerateCars(const ContentOptions& /*options*/, ContentOutput& out) {
-    SavePicture(out, "Texture/wheels.jpg", PaintWheelAtlas(5));
+void GenerateCars(const ContentOptions& options, ContentOutput& out) {
+    const uint32_t seed = uint32_t(Rng(options.seed, "cars").Next());
+    SavePicture(out, "Texture/wheels.jpg", PaintWheelAtlas(seed));
     std::vector<std::string> carFiles;
     for (const CarDesign& d : CarDesigns()) {
         const CarShape& s = d.shape;
         const std::string atlas = "car_" + d.stem + ".jpg";
         float hullTopFraction = (s.hullTop - s.hullBottom) / (s.roof - s.hullBottom);
-        SavePicture(out, "Texture/" + atlas, PaintCarAtlas(d.livery, hullTopFraction));
+        CarLivery livery = d.livery;
+        livery.seed += seed;
+        SavePicture(out, "Texture/" + atlas, PaintCarAtlas(livery, hullTopFraction));
         formats::EmdFile body = BuildCarBody(s, atlas);
         formats::EmdFile wheel = BuildWheel(s, "wheels.jpg");
         SaveMesh(out, "Meshes/Cars/" + d.stem + ".emd", body);
