@@ -3,6 +3,7 @@
 #include "gui/gui.h"
 #include "meshes/cars.h"
 #include "meshes/primitives.h"
+#include "pictures/pictures.h"
 #include "tracks/tracks.h"
 
 namespace content {
@@ -15,6 +16,9 @@ bool GenerateContent(const ContentOptions& options, ContentOutput& out) {
     GenerateCars(options, out);
     GenerateScenery(options, out);
     GenerateGui(options, out);
+    GenerateWorldPictures(options, out);
+    GenerateHudPictures(options, out);
+    GenerateFrontEndPictures(options, out);
     GenerateTracks(options, out);
     return !out.Failed();
 }
