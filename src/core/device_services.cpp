@@ -1,9 +1,24 @@
 #include "core/device_services.h"
 
-// No cache or input device exists yet in this build of the engine; each one
-// adds its call here as it arrives, keeping the frame's order in one place.
+#include "core/frame_globals.h"
+#include "core/services.h"
 
-void BindDeviceServices() {}
-void ReleaseDeviceServices() {}
-void ReleaseRenderTargets() {}
-void RecreateRenderTargets() {}
+// Each cache or input device joins here as it arrives, keeping the frame's
+// order in one place.
+
+void BindDeviceServices() {
+    gTextureCache.BindDevice(gVideoSystem.direct3d, gVideoSystem.device,
+                             gVideoSystem.BackBufferFormat(), gWindow);
+}
+
+// Meshes go first (they hold texture records), then textures.
+void ReleaseDeviceServices() {
+    gTextureCache.ReleaseAll();
+}
+
+void ReleaseRenderTargets() {
+    gTextureCache.ReleaseTargets();
+}
+void RecreateRenderTargets() {
+    gTextureCache.RecreateTargets();
+}

@@ -4,6 +4,7 @@
 
 #include "core/log_file.h"
 #include "input/input_system.h"
+#include "render/texture_cache.h"
 #include "video/video_system.h"
 
 extern LogFile gLogFile;
