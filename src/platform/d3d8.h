@@ -633,6 +633,9 @@ public:
     // (top row first, RGBA bytes), for screenshots and pixel tests.
     virtual void CapturePresentedFrames(bool enable) = 0;
     virtual bool GetPresentedFrame(const BYTE** rgba, UINT* width, UINT* height) = 0;
+    // Not in Direct3D: returns once everything drawn so far is finished. Benchmarks
+    // stop their clocks here, as a swap on the offscreen driver does not wait.
+    virtual void WaitForGpu() {}
 };
 
 class IDirect3D8 : public D3DResource {

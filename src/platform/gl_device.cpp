@@ -22,17 +22,12 @@ void main() {
 const char kPresentFragment[] = R"(#version 330 core
 uniform sampler2D uBackBuffer;
 uniform sampler2D uGamma;
-uniform bool uApplyGamma;
 in vec2 vUv;
 out vec4 fragColor;
 void main() {
-    vec3 c = texture(uBackBuffer, vUv).rgb;
-    if (uApplyGamma) {
-        ivec3 i = ivec3(clamp(c, 0.0, 1.0) * 255.0 + 0.5);
-        c = vec3(texelFetch(uGamma, ivec2(i.r, 0), 0).r, texelFetch(uGamma, ivec2(i.g, 0), 0).g,
-                 texelFetch(uGamma, ivec2(i.b, 0), 0).b);
-    }
-    fragColor = vec4(c, 1.0);
+    ivec3 i = ivec3(clamp(texture(uBackBuffer, vUv).rgb, 0.0, 1.0) * 255.0 + 0.5);
+    fragColor = vec4(texelFetch(uGamma, ivec2(i.r, 0), 0).r, texelFetch(uGamma, ivec2(i.g, 0), 0).g,
+                     texelFetch(uGamma, ivec2(i.b, 0), 0).b, 1.0);
 }
 )";
 
@@ -108,7 +103,6 @@ void GlDevice::CreatePresentProgram() {
     glUseProgram(presentProgram_);
     glUniform1i(glGetUniformLocation(presentProgram_, "uBackBuffer"), 0);
     glUniform1i(glGetUniformLocation(presentProgram_, "uGamma"), 1);
-    presentGammaLocation_ = glGetUniformLocation(presentProgram_, "uApplyGamma");
     glUseProgram(0);
 }
 
@@ -272,6 +266,13 @@ void GlDevice::GetGammaRamp(D3DGAMMARAMP* ramp) {
 void GlDevice::SetGammaRamp(DWORD /*flags*/, const D3DGAMMARAMP* ramp) {
     if (!ramp) return;
     gamma_ = *ramp;
+    gammaIdentity_ = true;
+    for (int i = 0; i < 256; ++i) {
+        const WORD identity = WORD(i * 257);
+        // The game's own identity ramp steps by 256: within a step of 8 bits is identity too.
+        const auto near = [&](WORD v) { return v / 256 == identity / 256; };
+        gammaIdentity_ = gammaIdentity_ && near(gamma_.red[i]) && near(gamma_.green[i]) && near(gamma_.blue[i]);
+    }
     UploadGamma();
 }
 
@@ -369,9 +370,6 @@ void GlDevice::DrawToWindow(GLuint source) {
     glDisable(GL_POLYGON_OFFSET_FILL);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, windowWidth, windowHeight);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     // The window shows the whole back buffer: stretched in a window, kept in
     // proportion (with black bars) in full screen.
     int x = 0, y = 0, w = windowWidth, h = windowHeight;
@@ -383,14 +381,33 @@ void GlDevice::DrawToWindow(GLuint source) {
         x = (windowWidth - w) / 2;
         y = (windowHeight - h) / 2;
     }
+    if (w != windowWidth || h != windowHeight) {
+        glViewport(0, 0, windowWidth, windowHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    capturedWidth_ = UINT(windowWidth);
+    capturedHeight_ = UINT(windowHeight);
+    const bool sameSize = UINT(w) == backBuffer_->Width() && UINT(h) == backBuffer_->Height();
+    const GLint filter = sameSize ? GL_NEAREST : GL_LINEAR;
+    if (!fullScreen_ || gammaIdentity_) {
+        // Without a ramp a flipping copy is all it takes, and far cheaper than a pass
+        // through the ramp (about a third of the time of an empty frame).
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, copyRead_);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source, 0);
+        glBlitFramebuffer(0, 0, GLint(backBuffer_->Width()), GLint(backBuffer_->Height()), x,
+                          y + h, x + w, y, GL_COLOR_BUFFER_BIT, GLenum(filter));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return;
+    }
     glViewport(x, y, w, h);
     glUseProgram(presentProgram_);
-    glUniform1i(presentGammaLocation_, fullScreen_ ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, source);
     glBindSampler(0, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glActiveTexture(GL_TEXTURE1);
@@ -399,8 +416,6 @@ void GlDevice::DrawToWindow(GLuint source) {
     glBindVertexArray(presentArray_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(vertexArray_);
-    capturedWidth_ = UINT(windowWidth);
-    capturedHeight_ = UINT(windowHeight);
 }
 
 void GlDevice::CaptureWindow() {

@@ -82,6 +82,7 @@ public:
 
     void CapturePresentedFrames(bool enable) override;
     bool GetPresentedFrame(const BYTE** rgba, UINT* width, UINT* height) override;
+    void WaitForGpu() override { glFinish(); }
 
     // Programs built so far (for tests of the cache).
     size_t ProgramCount() const { return shaders_.Size(); }
@@ -151,7 +152,6 @@ private:
     GLuint uniformBuffer_ = 0;
     GLuint samplers_[kMaxTextureStages] = {};
     GLuint presentProgram_ = 0, gammaTexture_ = 0;
-    GLint presentGammaLocation_ = -1;
     ShaderCache shaders_;
     GLuint currentProgram_ = 0;
 
@@ -161,6 +161,7 @@ private:
     FixedFunctionUniforms uniforms_{};
 
     D3DGAMMARAMP gamma_{};
+    bool gammaIdentity_ = true;
     bool capturing_ = false;
     std::vector<BYTE> captured_;
     UINT capturedWidth_ = 0, capturedHeight_ = 0;

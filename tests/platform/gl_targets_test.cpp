@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gl_test_device.h"
+#include "platform/d3dx8.h"
 
 namespace {
 
@@ -222,6 +223,53 @@ TEST_F(GlTargetsTest, GammaRampIsKeptAndIgnoredInAWindow) {
     device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0);
     Show();
     EXPECT_TRUE(Near(At(5, 5), {128, 128, 128, 255}, 0));
+}
+
+// Full screen on the desktop-sized window (the offscreen driver never resizes a surface).
+class GlFullScreenTest : public GlTargetsTest {
+protected:
+    GlFullScreenTest() { GetDesktopSize(&windowWidth_, &windowHeight_); }
+};
+
+TEST_F(GlFullScreenTest, AppliesTheGammaRampAndKeepsTheImage) {
+    D3DPRESENT_PARAMETERS params = WindowedParams(kSize, kSize);
+    params.Windowed = FALSE;
+    params.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
+    params.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    ASSERT_EQ(device_->Reset(&params), D3D_OK);
+    D3DGAMMARAMP ramp{};
+    for (int i = 0; i < 256; ++i) {
+        ramp.red[i] = WORD((255 - i) * 257);  // inverted
+        ramp.green[i] = WORD(i * 257);
+        ramp.blue[i] = 0;
+    }
+    device_->SetGammaRamp(D3DSGR_CALIBRATE, &ramp);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF408020, 1.0f, 0);
+    Show();
+    // The square back buffer sits in the middle of the wider desktop.
+    const UINT cx = frameWidth_ / 2, cy = frameHeight_ / 2;
+    EXPECT_TRUE(Near(At(cx, cy), {255 - 0x40, 0x80, 0, 255}, 1));
+    if (frameWidth_ > frameHeight_) {
+        EXPECT_TRUE(Near(At(1, cy), {0, 0, 0, 255}, 0));
+    }
+    // COPY_VSYNC keeps the picture for the next frame.
+    Show();
+    EXPECT_TRUE(Near(At(cx, cy), {255 - 0x40, 0x80, 0, 255}, 1));
+}
+
+TEST_F(GlTargetsTest, D3DXCreateTextureFallsBackToAFormatTheDeviceHas) {
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTexture(device_, 256, 128, 0, 0, D3DFMT_DXT2, D3DPOOL_MANAGED, &texture),
+              D3D_OK);
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(desc.Width, 256u);
+    EXPECT_EQ(texture->GetLevelCount(), 9u);
+    texture->Release();
+    EXPECT_NE(D3DXCreateTexture(device_, 64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                D3DPOOL_MANAGED, &texture),
+              D3D_OK);
 }
 
 }  // namespace

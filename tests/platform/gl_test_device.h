@@ -43,7 +43,7 @@ public:
 
     void SetUp() override {
         SetDialogsEnabled(false);
-        window_ = CreateGameWindow("Dunmarrow test", int(kSize), int(kSize), DefWindowProcA);
+        window_ = CreateGameWindow("Dunmarrow test", windowWidth_, windowHeight_, DefWindowProcA);
         ASSERT_NE(window_, nullptr) << PlatformError();
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
@@ -141,6 +141,7 @@ public:
         return texture;
     }
 
+    int windowWidth_ = int(kSize), windowHeight_ = int(kSize);
     HWND window_ = nullptr;
     IDirect3D8* d3d_ = nullptr;
     IDirect3DDevice8* device_ = nullptr;
