@@ -3,7 +3,9 @@
 #include "gui/gui.h"
 #include "meshes/cars.h"
 #include "meshes/primitives.h"
+#include "music/music.h"
 #include "pictures/pictures.h"
+#include "sound/effects.h"
 #include "tracks/tracks.h"
 
 namespace content {
@@ -19,6 +21,8 @@ bool GenerateContent(const ContentOptions& options, ContentOutput& out) {
     GenerateWorldPictures(options, out);
     GenerateHudPictures(options, out);
     GenerateFrontEndPictures(options, out);
+    GenerateSounds(options, out);
+    GenerateMusic(options, out);
     GenerateTracks(options, out);
     return !out.Failed();
 }
