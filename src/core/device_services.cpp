@@ -9,11 +9,15 @@
 void BindDeviceServices() {
     gTextureCache.BindDevice(gVideoSystem.direct3d, gVideoSystem.device,
                              gVideoSystem.BackBufferFormat(), gWindow);
+    gBufferPool.BindDevice(gVideoSystem.device, gWindow);
+    gMeshCache.BindDevice(gVideoSystem.device, gWindow);
 }
 
 // Meshes go first (they hold texture records), then textures.
 void ReleaseDeviceServices() {
+    gMeshCache.ReleaseAll();
     gTextureCache.ReleaseAll();
+    gBufferPool.ReleaseAll();
 }
 
 void ReleaseRenderTargets() {

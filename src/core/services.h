@@ -4,7 +4,10 @@
 
 #include "core/log_file.h"
 #include "input/input_system.h"
+#include "render/buffer_pool.h"
+#include "render/mesh_cache.h"
 #include "render/texture_cache.h"
+#include "render/view_frustum.h"
 #include "video/video_system.h"
 
 extern LogFile gLogFile;
