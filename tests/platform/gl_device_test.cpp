@@ -70,6 +70,22 @@ void SetTexture(GlDeviceTest& t, DWORD stage, D3DFORMAT format, D3DCOLOR colour)
     texture->Release();  // the device holds it
 }
 
+// A 2x2 texture: red, green on the top row; blue, white below; point sampled.
+void SetQuadrants(GlDeviceTest& t) {
+    IDirect3DTexture8* texture = nullptr;
+    t.device_->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture);
+    D3DLOCKED_RECT locked{};
+    texture->LockRect(0, &locked, nullptr, 0);
+    auto* rows = static_cast<BYTE*>(locked.pBits);
+    reinterpret_cast<DWORD*>(rows)[0] = 0xFFFF0000;
+    reinterpret_cast<DWORD*>(rows)[1] = 0xFF00FF00;
+    reinterpret_cast<DWORD*>(rows + locked.Pitch)[0] = 0xFF0000FF;
+    reinterpret_cast<DWORD*>(rows + locked.Pitch)[1] = 0xFFFFFFFF;
+    texture->UnlockRect(0);
+    t.device_->SetTexture(0, texture);
+    texture->Release();
+}
+
 // A camera at the origin looking down +z with a 90 degree field of view.
 void SetCamera(IDirect3DDevice8* d) {
     D3DXMATRIX identity, projection;
@@ -231,18 +247,7 @@ const PixelCase kPixelCases[] = {
      {{32, 32, {0, 255, 0, 255}}}},
     {"TexturesMapTheirTopRowToTheTop", 0xFF000000,
      [](GlDeviceTest& t) {
-         IDirect3DTexture8* texture = nullptr;
-         t.device_->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture);
-         D3DLOCKED_RECT locked{};
-         texture->LockRect(0, &locked, nullptr, 0);
-         auto* rows = static_cast<BYTE*>(locked.pBits);
-         reinterpret_cast<DWORD*>(rows)[0] = 0xFFFF0000;
-         reinterpret_cast<DWORD*>(rows)[1] = 0xFF00FF00;
-         reinterpret_cast<DWORD*>(rows + locked.Pitch)[0] = 0xFF0000FF;
-         reinterpret_cast<DWORD*>(rows + locked.Pitch)[1] = 0xFFFFFFFF;
-         texture->UnlockRect(0);
-         t.device_->SetTexture(0, texture);
-         texture->Release();
+         SetQuadrants(t);
          t.Quad(0, 0, 64, 64, 0xFFFFFFFF);
      },
      {{0, 0, {255, 0, 0, 255}}, {63, 63, {255, 255, 255, 255}}}},
@@ -311,6 +316,34 @@ const PixelCase kPixelCases[] = {
          WorldSquare(t, 10.0f, 0xFF336699, 1.0f);
      },
      {{32, 32, {0x33, 0x66, 0x99, 255}}}},
+    {"CameraSpaceNormalsMapASphereTexture", 0xFF000000,
+     [](GlDeviceTest& t) {
+         SetCamera(t.device_);
+         SetQuadrants(t);
+         t.device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+         t.device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+         const D3DXMATRIX sphere(0.5f, 0, 0, 0, 0, -0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1);
+         t.device_->SetTransform(D3DTS_TEXTURE0, &sphere);
+         // Normals up and to the right read the top-right texel.
+         const Vertex338 v[3] = {{-20, -20, 10, 0.5f, 0.5f, -0.7f, 0xFFFFFFFF, 0, 0},
+                                 {-20, 20, 10, 0.5f, 0.5f, -0.7f, 0xFFFFFFFF, 0, 0},
+                                 {20, -20, 10, 0.5f, 0.5f, -0.7f, 0xFFFFFFFF, 0, 0}};
+         t.Draw(kFvf338, D3DPT_TRIANGLELIST, v, 3, 1);
+     },
+     {{16, 40, {0, 255, 0, 255}}}},
+    {"ProjectedCameraPositionsDivideByTheThirdCoordinate", 0xFF000000,
+     [](GlDeviceTest& t) {
+         SetCamera(t.device_);
+         SetQuadrants(t);
+         t.device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+         t.device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS,
+                                         D3DTTFF_COUNT3 | D3DTTFF_PROJECTED);
+         // u = 0.5 x / z + 0.5, v = -0.5 y / z + 0.5: the texture spans the view.
+         const D3DXMATRIX projector(0.5f, 0, 0, 0, 0, -0.5f, 0, 0, 0.5f, 0.5f, 1, 0, 0, 0, 0, 1);
+         t.device_->SetTransform(D3DTS_TEXTURE0, &projector);
+         WorldSquare(t, 10.0f, 0xFFFFFFFF, -1.0f);
+     },
+     {{56, 8, {0, 255, 0, 255}}, {8, 56, {0, 0, 255, 255}}}},
     {"LinearFogBlendsTowardsTheFogColour", 0xFF000000,
      [](GlDeviceTest& t) {
          SetCamera(t.device_);
