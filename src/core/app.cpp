@@ -6,6 +6,7 @@
 
 #include "core/frame_globals.h"
 #include "core/services.h"
+#include "scene/scene_manager.h"
 
 int gBrightnessBackup = 100;
 
@@ -171,20 +172,27 @@ void C_App::DetectDetailLevel() {
     if (Device()) DetailLevel = DetailLevelForTextureMemory(Device()->GetAvailableTextureMem());
 }
 
-void C_App::InitGame() {}
+void C_App::InitGame() {
+    gSceneManager.Setup(Device());
+    if (!Options().scene.empty() && !viewer_.Start(Options())) {
+        SetExitStatus(1);
+        PostMessageA(gWindow, WM_CLOSE, 0, 0);
+    }
+}
 void C_App::OnDeviceLost() {}
 void C_App::OnDeviceRestored() {}
 void C_App::ProcessKeyboard() {}
 void C_App::ProcessMouse() {}
 void C_App::ProcessCommands() {}
 void C_App::AnimateScreens() {}
-void C_App::Update(float) {}
+void C_App::Update(float milliseconds) { viewer_.Update(milliseconds); }
 
 void C_App::Render() {
     IDirect3DDevice8* device = Device();
     if (!device) return;
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    viewer_.Render(device);
     device->EndScene();
     frameCount += 1.0f;
     device->Present(nullptr, nullptr, nullptr, nullptr);

@@ -2,6 +2,7 @@
 // The game's application object: the game-specific slots of the frame.
 
 #include "core/core.h"
+#include "frontend/scene_viewer.h"
 
 class C_App : public ICore {
 public:
@@ -20,6 +21,9 @@ public:
     void Render() override;
     void SaveOnExit() override;
     virtual bool IsWeakAdapter();
+
+private:
+    SceneViewer viewer_;
 };
 
 // The level of detail for a first start, from free texture memory in bytes.

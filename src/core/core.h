@@ -54,6 +54,7 @@ public:
     int ExitStatus() const { return exitStatus_; }
 
 protected:
+    void SetExitStatus(int status) { exitStatus_ = status; }
     void ReadGameIni();
     void WriteGameIni();
     // WM_DESTROY: the fixed shutdown order.

@@ -1,6 +1,7 @@
 #include "core/run_options.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,11 +17,29 @@ bool ParseLong(const char* text, long minimum, long* value) {
     return true;
 }
 
+bool ParseCamera(const char* text, float (&camera)[5]) {
+    const char* cursor = text;
+    for (int i = 0; i < 5; ++i) {
+        char* end = nullptr;
+        const float value = std::strtof(cursor, &end);
+        if (end == cursor || !std::isfinite(value)) return false;
+        camera[i] = value;
+        if (i < 4) {
+            if (*end != ',') return false;
+            cursor = end + 1;
+        } else if (*end != '\0') {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* RunOptionsUsage() {
     return "usage: dunmarrow [--game-dir DIR] [--no-dialogs] [--frames N] [--fixed-dt MS]\n"
-           "                 [--seed N] [--screenshot FILE]\n";
+           "                 [--seed N] [--screenshot FILE] [--validate-data]\n"
+           "                 [--scene FILE [--camera X,Y,Z,YAW,PITCH]]\n";
 }
 
 bool ParseRunOptions(int argc, const char* const* argv, RunOptions* options, std::string* error) {
@@ -38,6 +57,20 @@ bool ParseRunOptions(int argc, const char* const* argv, RunOptions* options, std
         } else if (std::strcmp(option, "--game-dir") == 0) {
             if (!needValue("a folder")) return false;
             options->gameDir = value;
+            ++i;
+        } else if (std::strcmp(option, "--validate-data") == 0) {
+            options->validateData = true;
+        } else if (std::strcmp(option, "--scene") == 0) {
+            if (!needValue("a scene file")) return false;
+            options->scene = value;
+            ++i;
+        } else if (std::strcmp(option, "--camera") == 0) {
+            if (!needValue("X,Y,Z,YAW,PITCH")) return false;
+            if (!ParseCamera(value, options->camera)) {
+                *error = std::string("--camera needs five numbers X,Y,Z,YAW,PITCH: ") + value;
+                return false;
+            }
+            options->hasCamera = true;
             ++i;
         } else if (std::strcmp(option, "--screenshot") == 0) {
             if (!needValue("a file name")) return false;

@@ -12,6 +12,10 @@ struct RunOptions {
     bool hasSeed = false;
     unsigned seed = 0;
     std::string screenshot;  // PNG of the last presented frame
+    std::string scene;       // load, start and draw this scene file
+    bool hasCamera = false;
+    float camera[5] = {};    // x, y, z, yaw, pitch (degrees)
+    bool validateData = false;
 };
 
 // Parses argv; false with a message in *error for an unknown option or a bad value.

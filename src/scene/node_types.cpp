@@ -1,11 +1,19 @@
+#include "gui/font_node.h"
+#include "render/emd_node.h"
+#include "render/octree_node.h"
+#include "scene/fade.h"
 #include "scene/node_registry.h"
 
 // Every node and companion type the scene files may name, one line each, in
-// the order the registry lists them. A type not yet built here is skipped by
-// the loader with its warning.
+// the order the registry lists them. A type not built yet is skipped by the
+// loader with its warning.
 
 void RegisterNodeTypes() {
     static bool registered = false;
     if (registered) return;
     registered = true;
+    RegisterNodeDesc(&kEmdDesc);
+    RegisterNodeDesc(&kOctoTreeDesc);
+    RegisterNodeDesc(&kFadeDesc);
+    RegisterNodeDesc(&kFontDesc);
 }

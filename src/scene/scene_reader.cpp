@@ -77,3 +77,26 @@ void SceneReader::SkipPastEnd() {
     while (Token(&token) && token != "End") {
     }
 }
+
+bool SceneReader::Quoted(std::string* text, size_t maxLength) {
+    text->clear();
+    std::string word;
+    bool first = true;
+    do {
+        if (!Token(&word)) return false;
+        if (!first) text->push_back(' ');
+        text->append(word);
+        first = false;
+        if (text->size() > maxLength + 2) {
+            Fail("a quoted text is longer than " + std::to_string(maxLength) + " characters");
+            return false;
+        }
+    } while (word.back() != '"' || (text->size() == 1 && text->front() == '"'));
+    if (!text->empty() && text->front() == '"') text->erase(0, 1);
+    if (!text->empty() && text->back() == '"') text->pop_back();
+    if (text->size() > maxLength) {
+        Fail("a quoted text is longer than " + std::to_string(maxLength) + " characters");
+        return false;
+    }
+    return true;
+}

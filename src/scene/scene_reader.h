@@ -18,6 +18,12 @@ public:
     bool Float(float* value);
     // Reads tokens up to and including the next "End".
     void SkipPastEnd();
+    // A double-quoted string that may span tokens: words are joined with one
+    // blank until one ends with a quote, and the outer quotes are removed.
+    // Longer than maxLength: the reader fails.
+    bool Quoted(std::string* text, size_t maxLength);
+    // Marks the data as unusable, for a node whose record breaks its limits.
+    void Reject(const std::string& problem) { Fail(problem); }
 
     bool Failed() const { return failed_; }
     bool AtEnd();

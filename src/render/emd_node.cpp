@@ -1,0 +1,110 @@
+#include "render/emd_node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "scene/scene_manager.h"
+#include "scene/scene_reader.h"
+
+const NodeDesc<TNode_EMD> kEmdDesc("EMD", "GeomObj");
+
+namespace {
+
+constexpr size_t kMeshNameLength = 127;
+
+// The box of the mesh's half extents turned by the node's rotation, not moved.
+void RotatedBounds(const EmdMesh& mesh, const D3DXMATRIX& rotation, float bounds[6]) {
+    const float* h = mesh.halfExtents;  // +x, +y, +z, -x, -y, -z
+    bool first = true;
+    for (int i = 0; i < 8; ++i) {
+        const D3DXVECTOR3 corner((i & 1) ? h[0] : h[3], (i & 2) ? h[1] : h[4],
+                                 (i & 4) ? h[2] : h[5]);
+        D3DXVECTOR3 turned;
+        D3DXVec3TransformNormal(&turned, &corner, &rotation);
+        const float values[3] = {turned.x, turned.y, turned.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            float& high = bounds[axis * 2];
+            float& low = bounds[axis * 2 + 1];
+            if (first || values[axis] > high) high = values[axis];
+            if (first || values[axis] < low) low = values[axis];
+        }
+        first = false;
+    }
+}
+
+}  // namespace
+
+void TNode_EMD::Init() {
+    position = D3DXVECTOR3(0, 0, 0);
+    scale = D3DXVECTOR3(5.0f, 5.0f, 5.0f);
+    radius = 2.5f;
+    objectBoxes.clear();
+    mesh = gMeshCache.Load("Sphere.EMD", "Meshes/", nullptr);
+    dirty = 2;
+}
+
+void TNode_EMD::Save(FILE* out) {
+    for (int row = 0; row < 3; ++row) {
+        std::fprintf(out, "%g %g %g\n", rotation.m[row][0], rotation.m[row][1],
+                     rotation.m[row][2]);
+    }
+    std::fprintf(out, "%g %g %g\n%g\n\"%s\"\n\n", position.x, position.y, position.z, scale.x,
+                 mesh.name);
+}
+
+void TNode_EMD::Load(SceneReader& in) {
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) in.Float(&rotation.m[row][col]);
+    }
+    in.Float(&position.x);
+    in.Float(&position.y);
+    in.Float(&position.z);
+    float height = scale.x;
+    in.Float(&height);
+    scale = D3DXVECTOR3(height, height, height);
+    radius = height * 0.5f;
+    std::string name;
+    if (!in.Quoted(&name, kMeshNameLength)) return;
+    mesh = gMeshCache.Load(name.c_str(), "Meshes/", nullptr);
+}
+
+void TNode_EMD::Update(float) {
+    if (dirty < 1) return;
+    --dirty;
+    EmdMesh* loaded = gMeshCache.GetMesh(mesh.index);
+    if (!loaded) return;
+    loaded->SetHeight(scale.x);
+    loaded->SetRotation(rotation);
+    loaded->SetPosition(position.x, position.y, position.z);
+    world = loaded->world;
+    RotatedBounds(*loaded, rotation, bounds);
+    const float dx = bounds[0] - bounds[1], dy = bounds[2] - bounds[3], dz = bounds[4] - bounds[5];
+    radius = 0.35f * std::sqrt(dx * dx + dy * dy + dz * dz);
+    objectBoxes.resize(loaded->objects.size());
+    if (!objectBoxes.empty()) loaded->ComputeObjectBoxes(objectBoxes.data());
+}
+
+void TNode_EMD::Render(IDirect3DDevice8* device) {
+    EmdMesh* loaded = gMeshCache.GetMesh(mesh.index);
+    if (!loaded || loaded->objects.empty()) return;
+    // Meshes are shared: this node's transform and boxes go in right before drawing.
+    const bool haveBoxes = objectBoxes.size() == loaded->objects.size();
+    loaded->alphaRef = 100;
+    loaded->recomputeBoxes = !haveBoxes;
+    loaded->cull = drawFlag;
+    loaded->objectBoxes = haveBoxes ? objectBoxes.data() : nullptr;
+    loaded->world = world;
+    loaded->Render(device);
+    loaded->cull = true;
+    loaded->recomputeBoxes = true;
+    loaded->objectBoxes = nullptr;
+    gSceneManager.AddTriangles(loaded->trianglesDrawn);
+}
+
+void TNode_EMD::Release() {
+    objectBoxes.clear();
+    gMeshCache.Unload(mesh);
+}
+
+const TNode_Desc* TNode_EMD::GetDesc() const { return &kEmdDesc; }

@@ -1,0 +1,336 @@
+#include "scene/scene_manager.h"
+
+#include <cstring>
+
+#include "core/frame_globals.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "scene/node_registry.h"
+#include "scene/scene_reader.h"
+
+SceneManager gSceneManager;
+
+namespace {
+
+void CopyName(char (&target)[64], const char* source) {
+    std::strncpy(target, source ? source : "", sizeof target - 1);
+    target[sizeof target - 1] = '\0';
+}
+
+void DestroyGfx(TNode_GFX* gfx) {
+    gfx->Release();
+    delete gfx;
+}
+
+void Warn(const std::string& text) {
+    MessageBoxA(gWindow, text.c_str(), "Warning!", MB_ICONWARNING);
+}
+
+}  // namespace
+
+void DestroyNode(TNode* node) {
+    for (TNode_GFX* gfx : node->companions) DestroyGfx(gfx);
+    node->companions.clear();
+    node->Release();
+    delete node;
+}
+
+SceneManager::SceneManager() {
+    sceneControllers.SetName("SceneControllers");
+    sceneObjects.SetName("SceneObjects");
+    postEffects.SetName("PostEffects");
+}
+
+SceneManager::~SceneManager() {
+    Clear();
+    if (loader) DestroyNode(loader);
+}
+
+std::vector<TNode*>* SceneManager::Lists(int index) {
+    switch (index) {
+        case 0: return &sceneControllers.children;
+        case 1: return &sceneObjects.children;
+        default: return &postEffects.children;
+    }
+}
+
+void SceneManager::Setup(IDirect3DDevice8* newDevice) {
+    device = newDevice;
+    PrepareAll();
+    BuildGfxSwitches();
+    Clear();
+    font.Setup(128, 32, 32, 512, 256, 0.95f, "Font.tga", 0.8f, "Data//GUI//FontWidth.ini");
+    font.CreateResources(device, true);
+    if (loader) DestroyNode(loader);
+    loader = CreateNode("Loader");
+    if (loader) loader->Init();
+    textQueue.clear();
+}
+
+void SceneManager::Shutdown() {
+    Clear();
+    if (loader) {
+        DestroyNode(loader);
+        loader = nullptr;
+    }
+    font.ReleaseResources();
+}
+
+void SceneManager::ShowLoadingProgress(int counter, int total) {
+    if (!loader) return;
+    // The loader's update takes the fraction loaded, not milliseconds.
+    loader->Update(total > 0 ? static_cast<float>(counter) / static_cast<float>(total) : 0.0f);
+    loader->Render(device);
+}
+
+void SceneManager::ReadCompanions(SceneReader& in, TNode* node, int* counter, int total) {
+    // Companions of a record whose type is unknown still read their data, with
+    // a stand-in owner, and are then thrown away.
+    TNode standIn;
+    TNode* owner = node ? node : &standIn;
+    in.Token();  // "Begin"
+    std::string token = in.Token();
+    while (!in.Failed() && token != "End") {
+        TNode_GFX* gfx = CreateGfx(token.c_str());
+        ++*counter;
+        if (gfx) {
+            in.Token();  // "Begin"
+            gfx->Attach(device, owner);
+            owner->companions.push_back(gfx);
+            gfx->Load(in);
+            in.Token();  // "End"
+        } else {
+            Warn("GFX type " + token + " not found. That may lead to crash editor.");
+            in.SkipPastEnd();
+        }
+        ShowLoadingProgress(*counter, total);
+        token = in.Token();
+    }
+    if (!node) {
+        for (TNode_GFX* gfx : standIn.companions) DestroyGfx(gfx);
+        standIn.companions.clear();
+    }
+}
+
+bool SceneManager::ReadSection(SceneReader& in, std::vector<TNode*>* list, int* counter,
+                               int total, const std::string&) {
+    in.Token();  // the section's name: the position decides the list, not the name
+    in.Token();  // "Begin"
+    std::string token = in.Token();
+    while (!in.Failed() && token != "End") {
+        TNode* node = CreateNode(token.c_str());
+        ++*counter;
+        if (node) {
+            node->SetName(in.Token().c_str());
+            in.Token();  // "Begin"
+            node->Init();
+            node->Load(in);
+            node->dirty = 2;
+            in.Token();  // "End"
+        } else {
+            Warn("Node type " + token + " not found. That may lead to crash editor.");
+            in.SkipPastEnd();
+        }
+        ShowLoadingProgress(*counter, total);
+        token = in.Token();
+        if (!in.Failed() && token == "GFX") {
+            ReadCompanions(in, node, counter, total);
+            token = in.Token();
+        }
+        if (node) list->push_back(node);
+    }
+    return !in.Failed();
+}
+
+HRESULT SceneManager::LoadScene(const char* path) {
+    if (loader) {
+        loader->Start();
+        loader->Update(0.0f);
+        loader->Render(device);
+    }
+    std::string contents;
+    if (!ReadGameFile(path, &contents)) {
+        if (loader) loader->Stop();
+        return E_FAIL;
+    }
+
+    SceneReader in(contents.data(), contents.size());
+    int total = 0;
+    in.Int(&total);
+    // SceneObjects first, then SceneControllers and PostEffects, as the file orders them.
+    std::vector<TNode*> read[3];
+    int counter = 0;
+    for (auto& list : read) {
+        if (!ReadSection(in, &list, &counter, total, path)) break;
+    }
+    if (loader) loader->Stop();
+
+    if (in.Failed()) {
+        // A damaged file loads nothing rather than half a track.
+        for (auto& list : read) {
+            for (TNode* node : list) DestroyNode(node);
+        }
+        Warn(std::string("Scene file ") + path + " is damaged (" + in.Problem() +
+             ") and was not loaded.");
+        return E_FAIL;
+    }
+    sceneObjects.children.insert(sceneObjects.children.end(), read[0].begin(), read[0].end());
+    sceneControllers.children.insert(sceneControllers.children.end(), read[1].begin(),
+                                     read[1].end());
+    postEffects.children.insert(postEffects.children.end(), read[2].begin(), read[2].end());
+    Update(0.0f);
+    return 0;
+}
+
+void SceneManager::Start() {
+    started = true;
+    paused = false;
+    for (int i = 0; i < 3; ++i) {
+        for (TNode* node : *Lists(i)) {
+            node->Start();
+            for (TNode_GFX* gfx : node->companions) gfx->Start();
+        }
+    }
+}
+
+void SceneManager::Stop() {
+    started = false;
+    paused = false;
+    for (int i = 0; i < 3; ++i) {
+        for (TNode* node : *Lists(i)) {
+            node->Stop();
+            for (TNode_GFX* gfx : node->companions) gfx->Stop();
+        }
+    }
+}
+
+void SceneManager::Pause() {
+    if (started) paused = true;
+    for (int i = 0; i < 3; ++i) {
+        for (TNode* node : *Lists(i)) {
+            node->Pause();
+            for (TNode_GFX* gfx : node->companions) gfx->Pause();
+        }
+    }
+}
+
+void SceneManager::Resume() {
+    if (started) paused = false;
+    for (int i = 0; i < 3; ++i) {
+        for (TNode* node : *Lists(i)) {
+            node->Resume();
+            for (TNode_GFX* gfx : node->companions) gfx->Resume();
+        }
+    }
+}
+
+void SceneManager::Clear() {
+    for (int i = 0; i < 3; ++i) {
+        for (TNode* node : *Lists(i)) DestroyNode(node);
+        Lists(i)->clear();
+    }
+}
+
+void SceneManager::Update(float milliseconds) {
+    if (paused) return;
+    for (std::vector<TNode*>* list :
+         {&sceneObjects.children, &sceneControllers.children, &postEffects.children}) {
+        for (TNode* node : *list) {
+            node->Update(milliseconds);
+            for (TNode_GFX* gfx : node->companions) gfx->Update(milliseconds);
+        }
+    }
+}
+
+void SceneManager::BeginTextStates() {
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+}
+
+void SceneManager::EndTextStates() {
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+}
+
+void SceneManager::Render() {
+    triangles = 0;
+    if (!device) return;
+    for (TNode* node : sceneObjects.children) {
+        device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);
+        if (node->visible) node->Render(device);
+        node->RenderCompanions(device);
+    }
+    for (std::vector<TNode*>* list : {&sceneControllers.children, &postEffects.children}) {
+        for (TNode* node : *list) {
+            if (!node->visible) continue;
+            node->Render(device);
+            node->RenderCompanions(device);
+        }
+    }
+    BeginTextStates();
+    for (const QueuedText& entry : textQueue) {
+        font.DrawPlain(entry.text, entry.x, entry.y, entry.size,
+                       D3DCOLOR_ARGB(entry.alpha, entry.red, entry.green, entry.blue));
+    }
+    textQueue.clear();
+    EndTextStates();
+}
+
+void SceneManager::RouteMouse(const DIMOUSESTATE& mouse, int guiButtons, float cursorX,
+                              float cursorY) {
+    if (!started || paused) return;
+    for (TNode* node : sceneControllers.children) {
+        node->OnMouse(device, mouse, guiButtons, cursorX, cursorY);
+    }
+}
+
+void SceneManager::RouteKeyboard(const BYTE* keys, const DIDEVICEOBJECTDATA* events,
+                                 DWORD count) {
+    if (!started || paused) return;
+    for (TNode* node : sceneControllers.children) node->OnKeyboard(keys, events, count);
+}
+
+NodeRef SceneManager::FindNode(const char* name) {
+    NodeRef ref = {};
+    CopyName(ref.wanted, name);
+    for (std::vector<TNode*>* list :
+         {&sceneObjects.children, &sceneControllers.children, &postEffects.children}) {
+        for (TNode* node : *list) {
+            if (std::strcmp(node->name, name) == 0) {
+                ref.node = node;
+                CopyName(ref.name, node->name);
+                return ref;
+            }
+        }
+    }
+    return ref;
+}
+
+void SceneManager::QueueText(const char* text, float x, float y, float size, int red, int green,
+                             int blue, int alpha) {
+    QueuedText entry = {};
+    std::strncpy(entry.text, text ? text : "", sizeof entry.text - 1);
+    entry.x = x;
+    entry.y = y;
+    entry.size = size;
+    entry.red = red;
+    entry.green = green;
+    entry.blue = blue;
+    entry.alpha = alpha;
+    textQueue.push_back(entry);
+}
+
+void SceneManager::DrawText(const char* text, float x, float y, float size, int red, int green,
+                            int blue, int alpha) {
+    if (!device) return;
+    BeginTextStates();
+    font.DrawPlain(text, x, y, size, D3DCOLOR_ARGB(alpha, red, green, blue));
+    EndTextStates();
+}
