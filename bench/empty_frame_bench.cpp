@@ -42,8 +42,8 @@ void EmptyFrame(benchmark::State& state) {
             // The offscreen driver's swap returns before the frame is drawn.
             device->WaitForGpu();
         }
-        state.counters["fps"] = benchmark::Counter(double(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+        state.counters["fps"] =
+            benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
         device->Release();
     }
     d3d->Release();

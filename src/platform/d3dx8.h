@@ -24,7 +24,9 @@ struct D3DXVECTOR3 : D3DVECTOR {
     bool operator!=(const D3DXVECTOR3& v) const { return !(*this == v); }
 };
 
-inline D3DXVECTOR3 operator*(float s, const D3DXVECTOR3& v) { return v * s; }
+inline D3DXVECTOR3 operator*(float s, const D3DXVECTOR3& v) {
+    return v * s;
+}
 
 // Zero-filled when default-constructed.
 struct D3DXMATRIX : D3DMATRIX {
@@ -82,8 +84,7 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovY, float aspect
 // format the device cannot use is replaced by the closest one it can
 // (A8R8G8B8, or X8R8G8B8 for opaque formats).
 HRESULT D3DXCreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UINT mipLevels,
-                          DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                          IDirect3DTexture8** texture);
+                          DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture8** texture);
 
 // File loading and saving (D3DXCreateTextureFromFileExA,
 // D3DXCreateCubeTextureFromFileExA, D3DXSaveSurfaceToFileA and their image

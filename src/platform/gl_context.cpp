@@ -108,7 +108,9 @@ GlContext::~GlContext() {
     SDL_GL_DeleteContext(context_);
 }
 
-bool GlContext::IsCurrent() const { return SDL_GL_GetCurrentContext() == context_; }
+bool GlContext::IsCurrent() const {
+    return SDL_GL_GetCurrentContext() == context_;
+}
 
 void GlContext::ReadDriverInfo() {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -123,8 +125,8 @@ void GlContext::ReadDriverInfo() {
     UINT memory = QueryTextureMemory();
     driver_.textureMemoryBytes = memory ? memory : kFallbackTextureMemory;
     for (int i = 0; i < 4; ++i) {
-        driver_.depthRenderable[i] =
-            ProbeDepthFormat(GlDepthFormat(kDepthFormats[i]), DepthFormatHasStencil(kDepthFormats[i]));
+        driver_.depthRenderable[i] = ProbeDepthFormat(GlDepthFormat(kDepthFormats[i]),
+                                                      DepthFormatHasStencil(kDepthFormats[i]));
     }
 }
 
@@ -136,7 +138,9 @@ bool GlContext::DepthFormatRenderable(D3DFORMAT format) const {
     return false;
 }
 
-void GlContext::RegisterDefaultPool(GlTextureStorage* texture) { defaultPool_.push_back(texture); }
+void GlContext::RegisterDefaultPool(GlTextureStorage* texture) {
+    defaultPool_.push_back(texture);
+}
 
 void GlContext::UnregisterDefaultPool(GlTextureStorage* texture) {
     defaultPool_.erase(std::remove(defaultPool_.begin(), defaultPool_.end(), texture),
@@ -144,7 +148,8 @@ void GlContext::UnregisterDefaultPool(GlTextureStorage* texture) {
 }
 
 void LogUnsupportedOnce(const char* kind, DWORD id, DWORD value) {
-    static std::set<std::pair<std::string, DWORD>> logged;
+    // Keyed by the literal's address: no allocation once a state has been reported.
+    static std::set<std::pair<const char*, DWORD>> logged;
     if (!logged.insert({kind, id}).second) return;
     std::fprintf(stderr, "d3d8: unsupported %s %u (value %u); further uses are not reported\n",
                  kind, static_cast<unsigned>(id), static_cast<unsigned>(value));

@@ -38,7 +38,9 @@ GLuint CompileStage(GLenum type, const char* source) {
     return shader;
 }
 
-UINT ResolvedSamples(D3DMULTISAMPLE_TYPE type) { return type >= 2 ? UINT(type) : 0; }
+UINT ResolvedSamples(D3DMULTISAMPLE_TYPE type) {
+    return type >= 2 ? UINT(type) : 0;
+}
 
 }  // namespace
 
@@ -124,13 +126,18 @@ void GlDevice::UploadGamma() {
 
 // ---- lifetime -----------------------------------------------------------------
 
-bool GlDevice::Initialise(D3DPRESENT_PARAMETERS* params) { return Reset(params) == D3D_OK; }
+bool GlDevice::Initialise(D3DPRESENT_PARAMETERS* params) {
+    return Reset(params) == D3D_OK;
+}
 
 HRESULT GlDevice::TestCooperativeLevel() {
     switch (GameWindowSurfaceState()) {
-    case SurfaceState::Ready: return D3D_OK;
-    case SurfaceState::NeedsReset: return D3DERR_DEVICENOTRESET;
-    default: return D3DERR_DEVICELOST;
+        case SurfaceState::Ready:
+            return D3D_OK;
+        case SurfaceState::NeedsReset:
+            return D3DERR_DEVICENOTRESET;
+        default:
+            return D3DERR_DEVICELOST;
     }
 }
 
@@ -141,7 +148,8 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
         params->BackBufferFormat = D3DFMT_X8R8G8B8;
     }
     if (!FindGlFormat(params->BackBufferFormat)) return D3DERR_INVALIDCALL;
-    if (params->EnableAutoDepthStencil && !context_->DepthFormatRenderable(params->AutoDepthStencilFormat)) {
+    if (params->EnableAutoDepthStencil &&
+        !context_->DepthFormatRenderable(params->AutoDepthStencilFormat)) {
         return D3DERR_INVALIDCALL;
     }
     UINT samples = ResolvedSamples(params->MultiSampleType);
@@ -158,8 +166,10 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     if (params->Windowed && (params->BackBufferWidth == 0 || params->BackBufferHeight == 0)) {
         RECT client{};
         GetClientRect(window_, &client);
-        if (params->BackBufferWidth == 0) params->BackBufferWidth = UINT(std::max<LONG>(1, client.right));
-        if (params->BackBufferHeight == 0) params->BackBufferHeight = UINT(std::max<LONG>(1, client.bottom));
+        if (params->BackBufferWidth == 0)
+            params->BackBufferWidth = UINT(std::max<LONG>(1, client.right));
+        if (params->BackBufferHeight == 0)
+            params->BackBufferHeight = UINT(std::max<LONG>(1, client.bottom));
     }
     if (params->BackBufferCount == 0) params->BackBufferCount = 1;
     params_ = *params;
@@ -253,7 +263,9 @@ void GlDevice::ResetStates() {
     MarkAllDirty();
 }
 
-UINT GlDevice::GetAvailableTextureMem() { return context_->Driver().textureMemoryBytes; }
+UINT GlDevice::GetAvailableTextureMem() {
+    return context_->Driver().textureMemoryBytes;
+}
 
 HRESULT GlDevice::GetDeviceCaps(D3DCAPS8* caps) {
     return owner_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, caps);
@@ -271,7 +283,8 @@ void GlDevice::SetGammaRamp(DWORD /*flags*/, const D3DGAMMARAMP* ramp) {
         const WORD identity = WORD(i * 257);
         // The game's own identity ramp steps by 256: within a step of 8 bits is identity too.
         const auto near = [&](WORD v) { return v / 256 == identity / 256; };
-        gammaIdentity_ = gammaIdentity_ && near(gamma_.red[i]) && near(gamma_.green[i]) && near(gamma_.blue[i]);
+        gammaIdentity_ =
+            gammaIdentity_ && near(gamma_.red[i]) && near(gamma_.green[i]) && near(gamma_.blue[i]);
     }
     UploadGamma();
 }
@@ -295,7 +308,8 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
     if ((flags & D3DCLEAR_ZBUFFER) && depthTarget_) mask |= GL_DEPTH_BUFFER_BIT;
-    if ((flags & D3DCLEAR_STENCIL) && depthTarget_ && DepthFormatHasStencil(depthTarget_->Format())) {
+    if ((flags & D3DCLEAR_STENCIL) && depthTarget_ &&
+        DepthFormatHasStencil(depthTarget_->Format())) {
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     if (!mask) return flags ? D3DERR_INVALIDCALL : D3D_OK;
@@ -394,10 +408,11 @@ void GlDevice::DrawToWindow(GLuint source) {
         // Without a ramp a flipping copy is all it takes, and far cheaper than a pass
         // through the ramp (about a third of the time of an empty frame).
         glBindFramebuffer(GL_READ_FRAMEBUFFER, copyRead_);
-        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  0);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source, 0);
-        glBlitFramebuffer(0, 0, GLint(backBuffer_->Width()), GLint(backBuffer_->Height()), x,
-                          y + h, x + w, y, GL_COLOR_BUFFER_BIT, GLenum(filter));
+        glBlitFramebuffer(0, 0, GLint(backBuffer_->Width()), GLint(backBuffer_->Height()), x, y + h,
+                          x + w, y, GL_COLOR_BUFFER_BIT, GLenum(filter));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         return;
     }
@@ -422,8 +437,8 @@ void GlDevice::CaptureWindow() {
     const size_t rowBytes = size_t(capturedWidth_) * 4;
     captured_.resize(rowBytes * capturedHeight_);
     if (captured_.empty()) return;
-    glReadPixels(0, 0, GLsizei(capturedWidth_), GLsizei(capturedHeight_), GL_RGBA,
-                 GL_UNSIGNED_BYTE, captured_.data());
+    glReadPixels(0, 0, GLsizei(capturedWidth_), GLsizei(capturedHeight_), GL_RGBA, GL_UNSIGNED_BYTE,
+                 captured_.data());
     // GL reads bottom row first; callers get the top row first.
     for (UINT row = 0; row < capturedHeight_ / 2; ++row) {
         BYTE* a = captured_.data() + row * rowBytes;
@@ -484,7 +499,8 @@ void GlDevice::BindTargets() {
                                  : GL_DEPTH_ATTACHMENT);
     }
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) LogUnsupportedOnce("render target combination", status, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        LogUnsupportedOnce("render target combination", status, 0);
     pipelineDirty_ = true;  // depth testing depends on a depth buffer being there
 }
 
@@ -510,9 +526,9 @@ HRESULT GlDevice::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* 
         colour != backBuffer_) {
         return D3DERR_INVALIDCALL;
     }
-    if (depthSurface && (!IsDepthFormat(depthSurface->Format()) ||
-                         depthSurface->Width() < colour->Width() ||
-                         depthSurface->Height() < colour->Height())) {
+    if (depthSurface &&
+        (!IsDepthFormat(depthSurface->Format()) || depthSurface->Width() < colour->Width() ||
+         depthSurface->Height() < colour->Height())) {
         return D3DERR_INVALIDCALL;
     }
     colour->AddRef();
@@ -603,7 +619,8 @@ const GlFormat* TextureFormat(const GlContext& context, UINT width, UINT height,
     *result = D3DERR_INVALIDCALL;
     if (!gl || width == 0 || height == 0) return nullptr;
     if (gl->bytesPerBlock && !context.Driver().s3tc) return nullptr;
-    if (width > UINT(context.Driver().maxTextureSize) || height > UINT(context.Driver().maxTextureSize)) {
+    if (width > UINT(context.Driver().maxTextureSize) ||
+        height > UINT(context.Driver().maxTextureSize)) {
         return nullptr;
     }
     if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || gl->bytesPerBlock)) {
@@ -615,8 +632,8 @@ const GlFormat* TextureFormat(const GlContext& context, UINT width, UINT height,
 
 }  // namespace
 
-HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
-                                D3DFORMAT format, D3DPOOL pool, IDirect3DTexture8** texture) {
+HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                D3DPOOL pool, IDirect3DTexture8** texture) {
     if (!texture) return D3DERR_INVALIDCALL;
     HRESULT result;
     const GlFormat* gl = TextureFormat(*context_, width, height, usage, format, pool, &result);

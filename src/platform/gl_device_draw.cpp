@@ -11,75 +11,126 @@ namespace {
 
 GLenum CompareFunc(DWORD func) {
     switch (func) {
-    case D3DCMP_NEVER: return GL_NEVER;
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_EQUAL: return GL_EQUAL;
-    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-    case D3DCMP_GREATER: return GL_GREATER;
-    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+        case D3DCMP_NEVER:
+            return GL_NEVER;
+        case D3DCMP_LESS:
+            return GL_LESS;
+        case D3DCMP_EQUAL:
+            return GL_EQUAL;
+        case D3DCMP_LESSEQUAL:
+            return GL_LEQUAL;
+        case D3DCMP_GREATER:
+            return GL_GREATER;
+        case D3DCMP_NOTEQUAL:
+            return GL_NOTEQUAL;
+        case D3DCMP_GREATEREQUAL:
+            return GL_GEQUAL;
+        default:
+            return GL_ALWAYS;
     }
 }
 
 GLenum BlendFactor(DWORD blend) {
     switch (blend) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    default: return GL_ONE;
+        case D3DBLEND_ZERO:
+            return GL_ZERO;
+        case D3DBLEND_ONE:
+            return GL_ONE;
+        case D3DBLEND_SRCCOLOR:
+            return GL_SRC_COLOR;
+        case D3DBLEND_INVSRCCOLOR:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case D3DBLEND_SRCALPHA:
+            return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA:
+            return GL_DST_ALPHA;
+        case D3DBLEND_INVDESTALPHA:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case D3DBLEND_DESTCOLOR:
+            return GL_DST_COLOR;
+        case D3DBLEND_INVDESTCOLOR:
+            return GL_ONE_MINUS_DST_COLOR;
+        case D3DBLEND_SRCALPHASAT:
+            return GL_SRC_ALPHA_SATURATE;
+        default:
+            return GL_ONE;
     }
 }
 
 GLenum BlendEquation(DWORD op) {
     switch (op) {
-    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN: return GL_MIN;
-    case D3DBLENDOP_MAX: return GL_MAX;
-    default: return GL_FUNC_ADD;
+        case D3DBLENDOP_SUBTRACT:
+            return GL_FUNC_SUBTRACT;
+        case D3DBLENDOP_REVSUBTRACT:
+            return GL_FUNC_REVERSE_SUBTRACT;
+        case D3DBLENDOP_MIN:
+            return GL_MIN;
+        case D3DBLENDOP_MAX:
+            return GL_MAX;
+        default:
+            return GL_FUNC_ADD;
     }
 }
 
 GLenum StencilOp(DWORD op) {
     switch (op) {
-    case D3DSTENCILOP_ZERO: return GL_ZERO;
-    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-    case D3DSTENCILOP_INCRSAT: return GL_INCR;
-    case D3DSTENCILOP_DECRSAT: return GL_DECR;
-    case D3DSTENCILOP_INVERT: return GL_INVERT;
-    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-    default: return GL_KEEP;
+        case D3DSTENCILOP_ZERO:
+            return GL_ZERO;
+        case D3DSTENCILOP_REPLACE:
+            return GL_REPLACE;
+        case D3DSTENCILOP_INCRSAT:
+            return GL_INCR;
+        case D3DSTENCILOP_DECRSAT:
+            return GL_DECR;
+        case D3DSTENCILOP_INVERT:
+            return GL_INVERT;
+        case D3DSTENCILOP_INCR:
+            return GL_INCR_WRAP;
+        case D3DSTENCILOP_DECR:
+            return GL_DECR_WRAP;
+        default:
+            return GL_KEEP;
     }
 }
 
 GLint AddressMode(DWORD address) {
     switch (address) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    default: return GL_REPEAT;
+        case D3DTADDRESS_MIRROR:
+            return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_CLAMP:
+            return GL_CLAMP_TO_EDGE;
+        case D3DTADDRESS_BORDER:
+            return GL_CLAMP_TO_BORDER;
+        default:
+            return GL_REPEAT;
     }
 }
 
 GLenum PrimitiveMode(D3DPRIMITIVETYPE type, UINT primitives, UINT* vertices) {
     switch (type) {
-    case D3DPT_POINTLIST: *vertices = primitives; return GL_POINTS;
-    case D3DPT_LINELIST: *vertices = primitives * 2; return GL_LINES;
-    case D3DPT_LINESTRIP: *vertices = primitives + 1; return GL_LINE_STRIP;
-    case D3DPT_TRIANGLELIST: *vertices = primitives * 3; return GL_TRIANGLES;
-    case D3DPT_TRIANGLESTRIP: *vertices = primitives + 2; return GL_TRIANGLE_STRIP;
-    case D3DPT_TRIANGLEFAN: *vertices = primitives + 2; return GL_TRIANGLE_FAN;
-    default: *vertices = 0; return GL_POINTS;
+        case D3DPT_POINTLIST:
+            *vertices = primitives;
+            return GL_POINTS;
+        case D3DPT_LINELIST:
+            *vertices = primitives * 2;
+            return GL_LINES;
+        case D3DPT_LINESTRIP:
+            *vertices = primitives + 1;
+            return GL_LINE_STRIP;
+        case D3DPT_TRIANGLELIST:
+            *vertices = primitives * 3;
+            return GL_TRIANGLES;
+        case D3DPT_TRIANGLESTRIP:
+            *vertices = primitives + 2;
+            return GL_TRIANGLE_STRIP;
+        case D3DPT_TRIANGLEFAN:
+            *vertices = primitives + 2;
+            return GL_TRIANGLE_FAN;
+        default:
+            *vertices = 0;
+            return GL_POINTS;
     }
 }
 
@@ -123,11 +174,14 @@ void CopyColour(const D3DCOLORVALUE& c, float out[4]) {
 
 MaterialSource ResolveSource(DWORD source, const FvfLayout& layout) {
     if (source == D3DMCS_COLOR1 && layout.diffuseOffset >= 0) return MaterialSource::VertexDiffuse;
-    if (source == D3DMCS_COLOR2 && layout.specularOffset >= 0) return MaterialSource::VertexSpecular;
+    if (source == D3DMCS_COLOR2 && layout.specularOffset >= 0)
+        return MaterialSource::VertexSpecular;
     return MaterialSource::Material;
 }
 
-bool TexOpUsesArg0(DWORD op) { return op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP; }
+bool TexOpUsesArg0(DWORD op) {
+    return op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP;
+}
 
 }  // namespace
 
@@ -201,16 +255,22 @@ HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
 HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
     if (!matrix) return D3DERR_INVALIDCALL;
     switch (state) {
-    case D3DTS_WORLD: world_ = *matrix; break;
-    case D3DTS_VIEW: view_ = *matrix; break;
-    case D3DTS_PROJECTION: projection_ = *matrix; break;
-    default:
-        if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
-            textureMatrices_[state - D3DTS_TEXTURE0] = *matrix;
+        case D3DTS_WORLD:
+            world_ = *matrix;
             break;
-        }
-        LogUnsupportedOnce("transform", state, 0);
-        return D3DERR_INVALIDCALL;
+        case D3DTS_VIEW:
+            view_ = *matrix;
+            break;
+        case D3DTS_PROJECTION:
+            projection_ = *matrix;
+            break;
+        default:
+            if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
+                textureMatrices_[state - D3DTS_TEXTURE0] = *matrix;
+                break;
+            }
+            LogUnsupportedOnce("transform", state, 0);
+            return D3DERR_INVALIDCALL;
     }
     uniformsDirty_ = true;
     return D3D_OK;
@@ -219,15 +279,21 @@ HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* mat
 HRESULT GlDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
     if (!matrix) return D3DERR_INVALIDCALL;
     switch (state) {
-    case D3DTS_WORLD: *matrix = world_; return D3D_OK;
-    case D3DTS_VIEW: *matrix = view_; return D3D_OK;
-    case D3DTS_PROJECTION: *matrix = projection_; return D3D_OK;
-    default:
-        if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
-            *matrix = textureMatrices_[state - D3DTS_TEXTURE0];
+        case D3DTS_WORLD:
+            *matrix = world_;
             return D3D_OK;
-        }
-        return D3DERR_INVALIDCALL;
+        case D3DTS_VIEW:
+            *matrix = view_;
+            return D3D_OK;
+        case D3DTS_PROJECTION:
+            *matrix = projection_;
+            return D3D_OK;
+        default:
+            if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
+                *matrix = textureMatrices_[state - D3DTS_TEXTURE0];
+                return D3D_OK;
+            }
+            return D3DERR_INVALIDCALL;
     }
 }
 
@@ -362,15 +428,16 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UIN
         return D3DERR_INVALIDCALL;
     }
     if (!PrepareDraw()) return D3DERR_INVALIDCALL;
-    glDrawElementsBaseVertex(mode, GLsizei(count),
-                             indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize),
-                             GLint(baseVertex_));
+    glDrawElementsBaseVertex(
+        mode, GLsizei(count), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+        reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), GLint(baseVertex_));
     MarkTargetWritten();
     return D3D_OK;
 }
 
-void GlDevice::MarkTargetWritten() { renderTarget_->MarkWrittenOnGpu(); }
+void GlDevice::MarkTargetWritten() {
+    renderTarget_->MarkWrittenOnGpu();
+}
 
 void GlDevice::MarkAllDirty() {
     shaderDirty_ = pipelineDirty_ = uniformsDirty_ = layoutDirty_ = true;
@@ -454,7 +521,7 @@ void GlDevice::BuildShaderKey(ShaderKey* key) {
         stage.resultToTemp = ts[D3DTSS_RESULTARG] == D3DTA_TEMP;
         if (IDirect3DBaseTexture8* texture = textures_[s]) {
             stage.texture = texture->GetType() == D3DRTYPE_CUBETEXTURE ? StageTexture::Cube
-                                                                      : StageTexture::Flat;
+                                                                       : StageTexture::Flat;
             const DWORD index = ts[D3DTSS_TEXCOORDINDEX];
             stage.coordSet = uint8_t(index & 0x7);
             stage.coordGenerator = layout_.pretransformed ? 0 : uint8_t(index >> 16);
@@ -506,20 +573,28 @@ void GlDevice::ApplyPipeline() {
 
     // Direct3D's clockwise on a y-down target is GL's counter-clockwise here.
     switch (rs[D3DRS_CULLMODE]) {
-    case D3DCULL_NONE: glDisable(GL_CULL_FACE); break;
-    case D3DCULL_CW:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        break;
-    default:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        break;
+        case D3DCULL_NONE:
+            glDisable(GL_CULL_FACE);
+            break;
+        case D3DCULL_CW:
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+            break;
+        default:
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            break;
     }
     switch (rs[D3DRS_FILLMODE]) {
-    case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
-    case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-    default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+        case D3DFILL_POINT:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+            break;
+        case D3DFILL_WIREFRAME:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+            break;
+        default:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            break;
     }
     if (rs[D3DRS_DITHERENABLE]) {
         glEnable(GL_DITHER);
@@ -565,12 +640,15 @@ void GlDevice::ApplySampler(DWORD stage) {
     const bool linearMin = ts[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
     GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
     switch (ts[D3DTSS_MIPFILTER]) {
-    case D3DTEXF_POINT: minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
-    case D3DTEXF_LINEAR:
-    case D3DTEXF_ANISOTROPIC:
-        minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        break;
-    default: break;
+        case D3DTEXF_POINT:
+            minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+            break;
+        case D3DTEXF_LINEAR:
+        case D3DTEXF_ANISOTROPIC:
+            minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+            break;
+        default:
+            break;
     }
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
     glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
@@ -587,8 +665,8 @@ void GlDevice::ApplySampler(DWORD stage) {
     if (maxAnisotropy > 1.0f) {
         const bool anisotropic = ts[D3DTSS_MINFILTER] == D3DTEXF_ANISOTROPIC ||
                                  ts[D3DTSS_MAGFILTER] == D3DTEXF_ANISOTROPIC;
-        const float level = anisotropic ? std::clamp(float(ts[D3DTSS_MAXANISOTROPY]), 1.0f, maxAnisotropy)
-                                        : 1.0f;
+        const float level =
+            anisotropic ? std::clamp(float(ts[D3DTSS_MAXANISOTROPY]), 1.0f, maxAnisotropy) : 1.0f;
         glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, level);
     }
     glBindSampler(stage, sampler);

@@ -96,15 +96,18 @@ public:
             return D3DERR_NOTAVAILABLE;
         }
         switch (resourceType) {
-        case D3DRTYPE_TEXTURE:
-        case D3DRTYPE_CUBETEXTURE:
-        case D3DRTYPE_SURFACE: return D3D_OK;
-        default: return D3DERR_NOTAVAILABLE;
+            case D3DRTYPE_TEXTURE:
+            case D3DRTYPE_CUBETEXTURE:
+            case D3DRTYPE_SURFACE:
+                return D3D_OK;
+            default:
+                return D3DERR_NOTAVAILABLE;
         }
     }
 
     HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat,
-                                       BOOL /*windowed*/, D3DMULTISAMPLE_TYPE multiSample) override {
+                                       BOOL /*windowed*/,
+                                       D3DMULTISAMPLE_TYPE multiSample) override {
         if (adapter != 0 || type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
         if (!IsBackBufferFormat(surfaceFormat) && !IsDepthFormat(surfaceFormat)) {
             return D3DERR_NOTAVAILABLE;
@@ -169,8 +172,8 @@ private:
         desktop_.Width = UINT(desktopWidth);
         desktop_.Height = UINT(desktopHeight);
         desktop_.RefreshRate = known ? UINT(current.refresh_rate) : 0;
-        desktop_.Format = (known && SDL_BITSPERPIXEL(current.format) == 16) ? D3DFMT_R5G6B5
-                                                                            : D3DFMT_X8R8G8B8;
+        desktop_.Format =
+            (known && SDL_BITSPERPIXEL(current.format) == 16) ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
 
         std::vector<Resolution> sizes;
         const int count = SDL_GetNumDisplayModes(0);
@@ -221,7 +224,9 @@ Direct3DFactory& Factory() {
 
 }  // namespace
 
-IDirect3D8* Direct3DCreate8(UINT sdkVersion) { return Factory()(sdkVersion); }
+IDirect3D8* Direct3DCreate8(UINT sdkVersion) {
+    return Factory()(sdkVersion);
+}
 
 void SetDirect3DFactory(Direct3DFactory factory) {
     Factory() = factory ? factory : CreateGlDirect3D;
@@ -231,12 +236,15 @@ bool ParseFvf(DWORD fvf, FvfLayout* layout) {
     *layout = FvfLayout{};
     UINT offset = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
-    case D3DFVF_XYZ: offset = 12; break;
-    case D3DFVF_XYZRHW:
-        offset = 16;
-        layout->pretransformed = true;
-        break;
-    default: return false;  // no position, or blend weights
+        case D3DFVF_XYZ:
+            offset = 12;
+            break;
+        case D3DFVF_XYZRHW:
+            offset = 16;
+            layout->pretransformed = true;
+            break;
+        default:
+            return false;  // no position, or blend weights
     }
     if (fvf & D3DFVF_NORMAL) {
         layout->normalOffset = int(offset);

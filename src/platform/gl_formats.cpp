@@ -32,7 +32,9 @@ bool IsCompressedFormat(D3DFORMAT format) {
            format == D3DFMT_DXT4 || format == D3DFMT_DXT5;
 }
 
-bool IsDepthFormat(D3DFORMAT format) { return GlDepthFormat(format) != 0; }
+bool IsDepthFormat(D3DFORMAT format) {
+    return GlDepthFormat(format) != 0;
+}
 
 UINT FormatPitch(const GlFormat& format, UINT width) {
     if (format.bytesPerBlock) return ((width + 3) / 4) * format.bytesPerBlock;
@@ -65,16 +67,23 @@ void ApplyFormatSwizzle(GLenum target, const GlFormat& format) {
 
 GLenum GlDepthFormat(D3DFORMAT format) {
     switch (format) {
-    case D3DFMT_D16:
-    case D3DFMT_D16_LOCKABLE: return GL_DEPTH_COMPONENT16;
-    case D3DFMT_D24X8: return GL_DEPTH_COMPONENT24;
-    case D3DFMT_D32: return GL_DEPTH_COMPONENT32;
-    case D3DFMT_D24S8: return GL_DEPTH24_STENCIL8;
-    default: return 0;
+        case D3DFMT_D16:
+        case D3DFMT_D16_LOCKABLE:
+            return GL_DEPTH_COMPONENT16;
+        case D3DFMT_D24X8:
+            return GL_DEPTH_COMPONENT24;
+        case D3DFMT_D32:
+            return GL_DEPTH_COMPONENT32;
+        case D3DFMT_D24S8:
+            return GL_DEPTH24_STENCIL8;
+        default:
+            return 0;
     }
 }
 
-bool DepthFormatHasStencil(D3DFORMAT format) { return format == D3DFMT_D24S8; }
+bool DepthFormatHasStencil(D3DFORMAT format) {
+    return format == D3DFMT_D24S8;
+}
 
 void ColorToFloats(D3DCOLOR color, float out[4]) {
     out[0] = float((color >> 16) & 0xFF) / 255.0f;

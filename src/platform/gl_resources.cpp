@@ -72,8 +72,12 @@ GlTextureStorage::~GlTextureStorage() {
     if (context_->IsCurrent()) glDeleteTextures(1, &name_);
 }
 
-UINT GlTextureStorage::Width(UINT level) const { return std::max(1u, width_ >> level); }
-UINT GlTextureStorage::Height(UINT level) const { return std::max(1u, height_ >> level); }
+UINT GlTextureStorage::Width(UINT level) const {
+    return std::max(1u, width_ >> level);
+}
+UINT GlTextureStorage::Height(UINT level) const {
+    return std::max(1u, height_ >> level);
+}
 
 GLenum GlTextureStorage::ImageTarget(UINT face) const {
     return target_ == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target_;
@@ -192,7 +196,8 @@ HRESULT GlTexture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
 GlTextureStorage* StorageOf(IDirect3DBaseTexture8* texture) {
     if (!texture) return nullptr;
     if (texture->GetType() == D3DRTYPE_CUBETEXTURE) {
-        return &static_cast<GlCubeTexture*>(static_cast<IDirect3DCubeTexture8*>(texture))->Storage();
+        return &static_cast<GlCubeTexture*>(static_cast<IDirect3DCubeTexture8*>(texture))
+                    ->Storage();
     }
     return &static_cast<GlTexture*>(static_cast<IDirect3DTexture8*>(texture))->Storage();
 }
@@ -211,8 +216,8 @@ GlSurface::GlSurface(D3DResource* owner, GlTextureStorage& texture, UINT face, U
     owner_->AddRef();
 }
 
-GlSurface::GlSurface(GlContextPtr context, D3DFORMAT format, UINT width, UINT height,
-                     UINT samples, DWORD usage)
+GlSurface::GlSurface(GlContextPtr context, D3DFORMAT format, UINT width, UINT height, UINT samples,
+                     DWORD usage)
     : context_(std::move(context)),
       format_(format),
       width_(width),

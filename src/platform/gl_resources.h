@@ -142,8 +142,8 @@ private:
 
 class GlCubeTexture : public IDirect3DCubeTexture8 {
 public:
-    GlCubeTexture(GlContextPtr context, const GlFormat& format, UINT edge, UINT levels,
-                  DWORD usage, D3DPOOL pool)
+    GlCubeTexture(GlContextPtr context, const GlFormat& format, UINT edge, UINT levels, DWORD usage,
+                  D3DPOOL pool)
         : storage_(std::move(context), GL_TEXTURE_CUBE_MAP, format, edge, edge, levels, usage,
                    pool) {}
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
@@ -154,10 +154,11 @@ public:
     HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                      DWORD flags) override {
         return face > D3DCUBEMAP_FACE_NEGATIVE_Z ? D3DERR_INVALIDCALL
-                                                  : storage_.Lock(face, level, locked, rect, flags);
+                                                 : storage_.Lock(face, level, locked, rect, flags);
     }
     HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override {
-        return face > D3DCUBEMAP_FACE_NEGATIVE_Z ? D3DERR_INVALIDCALL : storage_.Unlock(face, level);
+        return face > D3DCUBEMAP_FACE_NEGATIVE_Z ? D3DERR_INVALIDCALL
+                                                 : storage_.Unlock(face, level);
     }
     GlTextureStorage& Storage() { return storage_; }
 

@@ -28,15 +28,20 @@ const char kUniformBlock[] = R"(layout(std140) uniform FixedFunction {
 };
 )";
 
-std::string Num(int value) { return std::to_string(value); }
+std::string Num(int value) {
+    return std::to_string(value);
+}
 
 // ---- vertex shader ----------------------------------------------------------
 
 std::string MaterialColour(MaterialSource source, const char* material) {
     switch (source) {
-    case MaterialSource::VertexDiffuse: return "aDiffuse";
-    case MaterialSource::VertexSpecular: return "aSpecular";
-    default: return material;
+        case MaterialSource::VertexDiffuse:
+            return "aDiffuse";
+        case MaterialSource::VertexSpecular:
+            return "aSpecular";
+        default:
+            return material;
     }
 }
 
@@ -52,7 +57,8 @@ void AppendLighting(const ShaderKey& key, std::string& s) {
     } else {
         s += "    vec3 toViewer = vec3(0.0, 0.0, -1.0);\n";
     }
-    s += "    for (int i = 0; i < " + Num(key.lightCount) + "; ++i) {\n"
+    s += "    for (int i = 0; i < " + Num(key.lightCount) +
+         "; ++i) {\n"
          "        lightSum += lightAmbient[i].rgb;\n";
     if (key.hasNormal) {
         s += "        vec3 toLight = lightDirection[i].xyz;\n"
@@ -75,21 +81,28 @@ void AppendLighting(const ShaderKey& key, std::string& s) {
 // The source vector of a stage's coordinates before its transform.
 std::string StageCoordSource(const ShaderKey& key, const ShaderStageKey& stage) {
     switch (stage.coordGenerator) {
-    case D3DTSS_TCI_CAMERASPACENORMAL >> 16: return "vec4(normal, 1.0)";
-    case D3DTSS_TCI_CAMERASPACEPOSITION >> 16: return "vec4(eye.xyz, 1.0)";
-    case D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR >> 16:
-        return key.localViewer ? "vec4(reflect(normalize(eye.xyz), normal), 1.0)"
-                               : "vec4(reflect(vec3(0.0, 0.0, 1.0), normal), 1.0)";
-    default: break;
+        case D3DTSS_TCI_CAMERASPACENORMAL >> 16:
+            return "vec4(normal, 1.0)";
+        case D3DTSS_TCI_CAMERASPACEPOSITION >> 16:
+            return "vec4(eye.xyz, 1.0)";
+        case D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR >> 16:
+            return key.localViewer ? "vec4(reflect(normalize(eye.xyz), normal), 1.0)"
+                                   : "vec4(reflect(vec3(0.0, 0.0, 1.0), normal), 1.0)";
+        default:
+            break;
     }
     if (stage.coordSet >= key.texCoordCount) return "vec4(0.0, 0.0, 1.0, 0.0)";
     const std::string a = "aTexCoord" + Num(stage.coordSet);
     // Direct3D pads a set with 1 after its last coordinate, then 0.
     switch (stage.coordSize) {
-    case 1: return "vec4(" + a + ".x, 1.0, 0.0, 0.0)";
-    case 3: return "vec4(" + a + ".xyz, 1.0)";
-    case 4: return a;
-    default: return "vec4(" + a + ".xy, 1.0, 0.0)";
+        case 1:
+            return "vec4(" + a + ".x, 1.0, 0.0, 0.0)";
+        case 3:
+            return "vec4(" + a + ".xyz, 1.0)";
+        case 4:
+            return a;
+        default:
+            return "vec4(" + a + ".xy, 1.0, 0.0)";
     }
 }
 
@@ -161,7 +174,8 @@ std::string VertexShaderSource(const ShaderKey& key) {
             continue;
         }
         s += "    " + out + " = " + StageCoordSource(key, stage) + ";\n";
-        if (stage.transformCount) s += "    " + out + " = textureMatrix[" + Num(i) + "] * " + out + ";\n";
+        if (stage.transformCount)
+            s += "    " + out + " = textureMatrix[" + Num(i) + "] * " + out + ";\n";
     }
     s += "}\n";
     return s;
@@ -213,13 +227,27 @@ const OpTemplate* FindOp(DWORD op) {
 std::string Argument(DWORD arg, int stage) {
     std::string base;
     switch (arg & D3DTA_SELECTMASK) {
-    case D3DTA_DIFFUSE: base = "diffuse"; break;
-    case D3DTA_CURRENT: base = "current"; break;
-    case D3DTA_TEXTURE: base = "tex" + Num(stage); break;
-    case D3DTA_TFACTOR: base = "textureFactor"; break;
-    case D3DTA_SPECULAR: base = "specular"; break;
-    case D3DTA_TEMP: base = "temp"; break;
-    default: base = "current"; break;
+        case D3DTA_DIFFUSE:
+            base = "diffuse";
+            break;
+        case D3DTA_CURRENT:
+            base = "current";
+            break;
+        case D3DTA_TEXTURE:
+            base = "tex" + Num(stage);
+            break;
+        case D3DTA_TFACTOR:
+            base = "textureFactor";
+            break;
+        case D3DTA_SPECULAR:
+            base = "specular";
+            break;
+        case D3DTA_TEMP:
+            base = "temp";
+            break;
+        default:
+            base = "current";
+            break;
     }
     if (arg & D3DTA_ALPHAREPLICATE) base = "vec4(" + base + ".a)";
     if (arg & D3DTA_COMPLEMENT) base = "(1.0 - " + base + ")";
@@ -289,14 +317,22 @@ void AppendStage(const ShaderStageKey& stage, int index, std::string& s) {
 
 const char* Comparison(uint8_t func) {
     switch (func) {
-    case D3DCMP_NEVER: return "false";
-    case D3DCMP_LESS: return "ref < depthAlpha.z";
-    case D3DCMP_EQUAL: return "ref == depthAlpha.z";
-    case D3DCMP_LESSEQUAL: return "ref <= depthAlpha.z";
-    case D3DCMP_GREATER: return "ref > depthAlpha.z";
-    case D3DCMP_NOTEQUAL: return "ref != depthAlpha.z";
-    case D3DCMP_GREATEREQUAL: return "ref >= depthAlpha.z";
-    default: return "true";
+        case D3DCMP_NEVER:
+            return "false";
+        case D3DCMP_LESS:
+            return "ref < depthAlpha.z";
+        case D3DCMP_EQUAL:
+            return "ref == depthAlpha.z";
+        case D3DCMP_LESSEQUAL:
+            return "ref <= depthAlpha.z";
+        case D3DCMP_GREATER:
+            return "ref > depthAlpha.z";
+        case D3DCMP_NOTEQUAL:
+            return "ref != depthAlpha.z";
+        case D3DCMP_GREATEREQUAL:
+            return "ref >= depthAlpha.z";
+        default:
+            return "true";
     }
 }
 
@@ -307,9 +343,14 @@ std::string FragmentShaderSource(const ShaderKey& key) {
     s += kUniformBlock;
     for (int i = 0; i < key.stageCount; ++i) {
         switch (key.stages[i].texture) {
-        case StageTexture::Flat: s += "uniform sampler2D uTexture" + Num(i) + ";\n"; break;
-        case StageTexture::Cube: s += "uniform samplerCube uTexture" + Num(i) + ";\n"; break;
-        default: break;
+            case StageTexture::Flat:
+                s += "uniform sampler2D uTexture" + Num(i) + ";\n";
+                break;
+            case StageTexture::Cube:
+                s += "uniform samplerCube uTexture" + Num(i) + ";\n";
+                break;
+            default:
+                break;
         }
         if (key.stages[i].texture != StageTexture::None) s += "in vec4 vTex" + Num(i) + ";\n";
     }
@@ -327,11 +368,15 @@ std::string FragmentShaderSource(const ShaderKey& key) {
     if (key.fogMode) {
         s += "    float d = abs(vFogDistance);\n";
         switch (key.fogMode) {
-        case D3DFOG_EXP: s += "    float f = exp(-fogParams.z * d);\n"; break;
-        case D3DFOG_EXP2: s += "    float f = exp(-(fogParams.z * d) * (fogParams.z * d));\n"; break;
-        default:
-            s += "    float f = (fogParams.y - d) / max(fogParams.y - fogParams.x, 1e-6);\n";
-            break;
+            case D3DFOG_EXP:
+                s += "    float f = exp(-fogParams.z * d);\n";
+                break;
+            case D3DFOG_EXP2:
+                s += "    float f = exp(-(fogParams.z * d) * (fogParams.z * d));\n";
+                break;
+            default:
+                s += "    float f = (fogParams.y - d) / max(fogParams.y - fogParams.x, 1e-6);\n";
+                break;
         }
         s += "    current.rgb = mix(fogColor.rgb, current.rgb, clamp(f, 0.0, 1.0));\n";
     }
@@ -406,7 +451,8 @@ GLuint ShaderCache::Program(const ShaderKey& key) {
     if (fragment) glDeleteShader(fragment);
     if (program) {
         GLuint block = glGetUniformBlockIndex(program, "FixedFunction");
-        if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, kFixedFunctionBlockBinding);
+        if (block != GL_INVALID_INDEX)
+            glUniformBlockBinding(program, block, kFixedFunctionBlockBinding);
         GLint previous = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
         glUseProgram(program);

@@ -57,8 +57,8 @@ struct FixedFunctionUniforms {
     float projection[16];
     float normalMatrix[16];  // inverse transpose of worldView's 3x3, rows as columns
     float textureMatrix[kMaxTextureStages][16];
-    float viewport[4];       // x, y, width, height in pixels
-    float depthAlpha[4];     // viewport MinZ, MaxZ, ALPHAREF, unused
+    float viewport[4];    // x, y, width, height in pixels
+    float depthAlpha[4];  // viewport MinZ, MaxZ, ALPHAREF, unused
     float textureFactor[4];
     float ambient[4];
     float fogColor[4];

@@ -4,19 +4,30 @@
 
 namespace {
 
-bool OnlyZero(DWORD value) { return value == 0; }
-bool NotUseW(DWORD value) { return value != D3DZB_USEW; }
-bool NotPhong(DWORD value) { return value != D3DSHADE_PHONG; }
-bool BlendFactor(DWORD value) { return value >= D3DBLEND_ZERO && value <= D3DBLEND_BOTHINVSRCALPHA; }
-bool Comparison(DWORD value) { return value >= D3DCMP_NEVER && value <= D3DCMP_ALWAYS; }
+bool OnlyZero(DWORD value) {
+    return value == 0;
+}
+bool NotUseW(DWORD value) {
+    return value != D3DZB_USEW;
+}
+bool NotPhong(DWORD value) {
+    return value != D3DSHADE_PHONG;
+}
+bool BlendFactor(DWORD value) {
+    return value >= D3DBLEND_ZERO && value <= D3DBLEND_BOTHINVSRCALPHA;
+}
+bool Comparison(DWORD value) {
+    return value >= D3DCMP_NEVER && value <= D3DCMP_ALWAYS;
+}
 bool Address(DWORD value) {
     return value >= D3DTADDRESS_WRAP && value <= D3DTADDRESS_BORDER;
 }
-bool Filter(DWORD value) { return value <= D3DTEXF_ANISOTROPIC; }
+bool Filter(DWORD value) {
+    return value <= D3DTEXF_ANISOTROPIC;
+}
 bool TextureOp(DWORD value) {
-    return value >= D3DTOP_DISABLE && value != D3DTOP_PREMODULATE &&
-           value != D3DTOP_BUMPENVMAP && value != D3DTOP_BUMPENVMAPLUMINANCE &&
-           value <= D3DTOP_LERP;
+    return value >= D3DTOP_DISABLE && value != D3DTOP_PREMODULATE && value != D3DTOP_BUMPENVMAP &&
+           value != D3DTOP_BUMPENVMAPLUMINANCE && value <= D3DTOP_LERP;
 }
 bool TextureArg(DWORD value) {
     return (value & D3DTA_SELECTMASK) <= D3DTA_TEMP &&
@@ -28,7 +39,9 @@ bool CoordIndex(DWORD value) {
 bool TransformFlags(DWORD value) {
     return (value & ~DWORD(D3DTTFF_PROJECTED)) <= D3DTTFF_COUNT4;
 }
-bool ResultArg(DWORD value) { return value == D3DTA_CURRENT || value == D3DTA_TEMP; }
+bool ResultArg(DWORD value) {
+    return value == D3DTA_CURRENT || value == D3DTA_TEMP;
+}
 
 constexpr uint8_t kShader = kAffectsShader;
 constexpr uint8_t kPipeline = kAffectsPipeline;

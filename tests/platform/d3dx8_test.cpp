@@ -6,10 +6,12 @@
 
 namespace {
 
-void ExpectMatrixNear(const D3DXMATRIX& actual, const D3DXMATRIX& expected, float tolerance = 1e-5f) {
+void ExpectMatrixNear(const D3DXMATRIX& actual, const D3DXMATRIX& expected,
+                      float tolerance = 1e-5f) {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
-            EXPECT_NEAR(actual.m[r][c], expected.m[r][c], tolerance) << "at row " << r << " col " << c;
+            EXPECT_NEAR(actual.m[r][c], expected.m[r][c], tolerance)
+                << "at row " << r << " col " << c;
         }
     }
 }

@@ -123,62 +123,72 @@ void LightFromTheCamera(IDirect3DDevice8* d, float materialAmbient, D3DCOLOR amb
 }
 
 const PixelCase kPixelCases[] = {
-    {"AdditiveBlendAddsSourceTimesAlpha", 0xFF404040,
+    {"AdditiveBlendAddsSourceTimesAlpha",
+     0xFF404040,
      [](GlDeviceTest& t) {
          SetBlend(t.device_, D3DBLEND_SRCALPHA, D3DBLEND_ONE);
          t.Quad(0, 0, 64, 64, 0x80FF0000);
      },
      {{32, 32, {192, 64, 64, 255}}, {0, 63, {192, 64, 64, 255}}}},
-    {"AlphaBlendMixesByAlpha", 0xFF0000FF,
+    {"AlphaBlendMixesByAlpha",
+     0xFF0000FF,
      [](GlDeviceTest& t) {
          SetBlend(t.device_, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
          t.Quad(0, 0, 64, 64, 0x80FF0000);
      },
      {{32, 32, {128, 0, 127, 255}}}},
-    {"MaskBlendKeepsTheInverseOfTheSourceColour", 0xFFC8C8C8,
+    {"MaskBlendKeepsTheInverseOfTheSourceColour",
+     0xFFC8C8C8,
      [](GlDeviceTest& t) {
          SetBlend(t.device_, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR);
          t.Quad(0, 0, 64, 64, 0xFFFF0080);
      },
      {{32, 32, {0, 200, 100, 255}}}},
-    {"ModulateBlendMultipliesByTheSourceColour", 0xFFC8C8C8,
+    {"ModulateBlendMultipliesByTheSourceColour",
+     0xFFC8C8C8,
      [](GlDeviceTest& t) {
          SetBlend(t.device_, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
          t.Quad(0, 0, 64, 64, 0xFFFF0080);
      },
      {{32, 32, {200, 0, 100, 255}}}},
-    {"BlendFactorsDoNothingWhileBlendingIsOff", 0xFF404040,
+    {"BlendFactorsDoNothingWhileBlendingIsOff",
+     0xFF404040,
      [](GlDeviceTest& t) {
          SetBlend(t.device_, D3DBLEND_SRCALPHA, D3DBLEND_ONE);
          t.device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
          t.Quad(0, 0, 64, 64, 0x80FF0000);
      },
      {{32, 32, {255, 0, 0, 255}}}},
-    {"AlphaTestPassesAtTheReference", 0xFF000000,
+    {"AlphaTestPassesAtTheReference",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetAlphaTest(t.device_, 48);
          t.Quad(0, 0, 64, 64, 0x30FF0000);
      },
      {{32, 32, {255, 0, 0, 255}}}},
-    {"AlphaTestRejectsBelowTheReference", 0xFF000000,
+    {"AlphaTestRejectsBelowTheReference",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetAlphaTest(t.device_, 48);
          t.Quad(0, 0, 64, 64, 0x2FFF0000);
      },
      {{32, 32, {0, 0, 0, 255}}}},
-    {"AlphaReferenceZeroPassesTransparentPixels", 0xFF000000,
+    {"AlphaReferenceZeroPassesTransparentPixels",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetAlphaTest(t.device_, 0);
          t.Quad(0, 0, 64, 64, 0x00FF0000);
      },
      {{32, 32, {255, 0, 0, 255}}}},
-    {"ModulateMultipliesTextureAndDiffuse", 0xFF000000,
+    {"ModulateMultipliesTextureAndDiffuse",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetTexture(t, 0, D3DFMT_A8R8G8B8, 0xFF80FF40);
          t.Quad(0, 0, 64, 64, 0xFF808080);
      },
      {{32, 32, {64, 128, 32, 255}}}},
-    {"SelectArg2ReadsTheTextureFactor", 0xFF000000,
+    {"SelectArg2ReadsTheTextureFactor",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetTexture(t, 0, D3DFMT_A8R8G8B8, 0xFFFFFFFF);
          SetStage(t.device_, 0, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_TFACTOR);
@@ -186,13 +196,15 @@ const PixelCase kPixelCases[] = {
          t.Quad(0, 0, 64, 64, 0xFF808080);
      },
      {{32, 32, {0x12, 0x34, 0x56, 255}}}},
-    {"MissingTextureReadsOpaqueWhite", 0xFF000000,
+    {"MissingTextureReadsOpaqueWhite",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetStage(t.device_, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
          t.Quad(0, 0, 64, 64, 0xFFFF0000);
      },
      {{32, 32, {255, 255, 255, 255}}}},
-    {"TextureFactorAlphaFeedsTheBlend", 0xFF000000,
+    {"TextureFactorAlphaFeedsTheBlend",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetBlend(t.device_, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
          t.device_->SetRenderState(D3DRS_TEXTUREFACTOR, 0x80FFFFFF);
@@ -201,7 +213,8 @@ const PixelCase kPixelCases[] = {
          t.Quad(0, 0, 64, 64, 0xFFFFFFFF);
      },
      {{32, 32, {128, 128, 128, 255}}}},
-    {"DisabledStageEndsTheCascade", 0xFF000000,
+    {"DisabledStageEndsTheCascade",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetStage(t.device_, 0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT);
          SetStage(t.device_, 2, D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTA_CURRENT);
@@ -209,7 +222,8 @@ const PixelCase kPixelCases[] = {
          t.Quad(0, 0, 64, 64, 0xFF20A0E0);
      },
      {{32, 32, {0x20, 0xA0, 0xE0, 255}}}},
-    {"SecondStageModulatesTheFirst", 0xFF000000,
+    {"SecondStageModulatesTheFirst",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetStage(t.device_, 0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT);
          SetStage(t.device_, 1, D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTA_CURRENT);
@@ -217,7 +231,8 @@ const PixelCase kPixelCases[] = {
          t.Quad(0, 0, 64, 64, 0xFFFFFFFF);
      },
      {{32, 32, {128, 255, 0, 255}}}},
-    {"UntexturedSecondStageLeavesColourAndAlpha", 0xFF0000FF,
+    {"UntexturedSecondStageLeavesColourAndAlpha",
+     0xFF0000FF,
      [](GlDeviceTest& t) {
          // The resting state: stage 1 modulates a texture that is not there.
          SetStage(t.device_, 1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
@@ -228,7 +243,8 @@ const PixelCase kPixelCases[] = {
          t.Quad(0, 0, 64, 64, 0x80FF0000);
      },
      {{32, 32, {128, 0, 127, 255}}}},
-    {"OpaqueTextureFormatsReadAlphaOne", 0xFF0000FF,
+    {"OpaqueTextureFormatsReadAlphaOne",
+     0xFF0000FF,
      [](GlDeviceTest& t) {
          SetTexture(t, 0, D3DFMT_X8R8G8B8, 0x00FF0000);
          SetStage(t.device_, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
@@ -236,7 +252,8 @@ const PixelCase kPixelCases[] = {
          t.Quad(0, 0, 64, 64, 0xFFFFFFFF);
      },
      {{32, 32, {255, 0, 0, 255}}}},
-    {"BorderAddressingReadsTheBorderColour", 0xFF000000,
+    {"BorderAddressingReadsTheBorderColour",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetTexture(t, 0, D3DFMT_A8R8G8B8, 0xFFFF0000);
          t.device_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_BORDER);
@@ -245,13 +262,15 @@ const PixelCase kPixelCases[] = {
          t.Quad(0, 0, 64, 64, 0xFFFFFFFF, 0.5f, 2.0f, 2.0f, 3.0f, 3.0f);
      },
      {{32, 32, {0, 255, 0, 255}}}},
-    {"TexturesMapTheirTopRowToTheTop", 0xFF000000,
+    {"TexturesMapTheirTopRowToTheTop",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetQuadrants(t);
          t.Quad(0, 0, 64, 64, 0xFFFFFFFF);
      },
      {{0, 0, {255, 0, 0, 255}}, {63, 63, {255, 255, 255, 255}}}},
-    {"ClockwiseTrianglesAreDrawn", 0xFF000000,
+    {"ClockwiseTrianglesAreDrawn",
+     0xFF000000,
      [](GlDeviceTest& t) {
          const Vertex324 v[3] = {{8, 8, 0.5f, 1, 0xFFFF0000, 0, 0},
                                  {56, 8, 0.5f, 1, 0xFFFF0000, 0, 0},
@@ -259,7 +278,8 @@ const PixelCase kPixelCases[] = {
          t.Draw(kFvf324, D3DPT_TRIANGLELIST, v, 3, 1);
      },
      {{16, 16, {255, 0, 0, 255}}}},
-    {"CounterClockwiseTrianglesAreCulled", 0xFF000000,
+    {"CounterClockwiseTrianglesAreCulled",
+     0xFF000000,
      [](GlDeviceTest& t) {
          const Vertex324 v[3] = {{8, 8, 0.5f, 1, 0xFFFF0000, 0, 0},
                                  {8, 56, 0.5f, 1, 0xFFFF0000, 0, 0},
@@ -267,21 +287,24 @@ const PixelCase kPixelCases[] = {
          t.Draw(kFvf324, D3DPT_TRIANGLELIST, v, 3, 1);
      },
      {{16, 16, {0, 0, 0, 255}}}},
-    {"DepthTestKeepsTheNearerSurface", 0xFF000000,
+    {"DepthTestKeepsTheNearerSurface",
+     0xFF000000,
      [](GlDeviceTest& t) {
          t.device_->SetRenderState(D3DRS_ZENABLE, TRUE);
          t.Quad(0, 0, 64, 64, 0xFFFF0000, 0.2f);
          t.Quad(0, 0, 64, 64, 0xFF00FF00, 0.8f);
      },
      {{32, 32, {255, 0, 0, 255}}}},
-    {"CoplanarPassesDrawOverEachOther", 0xFF000000,
+    {"CoplanarPassesDrawOverEachOther",
+     0xFF000000,
      [](GlDeviceTest& t) {
          t.device_->SetRenderState(D3DRS_ZENABLE, TRUE);
          t.Quad(0, 0, 64, 64, 0xFFFF0000, 0.5f);
          t.Quad(0, 0, 64, 64, 0xFF00FF00, 0.5f);
      },
      {{32, 32, {0, 255, 0, 255}}}},
-    {"DepthWritesOffLeaveTheDepthBuffer", 0xFF000000,
+    {"DepthWritesOffLeaveTheDepthBuffer",
+     0xFF000000,
      [](GlDeviceTest& t) {
          t.device_->SetRenderState(D3DRS_ZENABLE, TRUE);
          t.device_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
@@ -289,20 +312,23 @@ const PixelCase kPixelCases[] = {
          t.Quad(0, 0, 64, 64, 0xFF00FF00, 0.8f);
      },
      {{32, 32, {0, 255, 0, 255}}}},
-    {"WireframeDrawsEdgesOnly", 0xFF000000,
+    {"WireframeDrawsEdgesOnly",
+     0xFF000000,
      [](GlDeviceTest& t) {
          t.device_->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
          t.Quad(8, 8, 56, 56, 0xFFFFFFFF);
      },
      {{40, 20, {0, 0, 0, 255}}, {8, 30, {255, 255, 255, 255}}}},
-    {"LitSurfaceFacingTheLightTakesTheVertexColour", 0xFF000000,
+    {"LitSurfaceFacingTheLightTakesTheVertexColour",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetCamera(t.device_);
          LightFromTheCamera(t.device_, 0.0f, 0);
          WorldSquare(t, 10.0f, 0xFF808080, -1.0f);
      },
      {{32, 32, {128, 128, 128, 255}}}},
-    {"LitSurfaceFacingAwayGetsOnlyAmbient", 0xFF000000,
+    {"LitSurfaceFacingAwayGetsOnlyAmbient",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetCamera(t.device_);
          LightFromTheCamera(t.device_, 0.65f, 0xFF191919);
@@ -310,13 +336,15 @@ const PixelCase kPixelCases[] = {
      },
      // 0.65 * (25 / 255 + 0.45)
      {{32, 32, {91, 91, 91, 255}}}},
-    {"UnlitSurfaceTakesTheVertexColour", 0xFF000000,
+    {"UnlitSurfaceTakesTheVertexColour",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetCamera(t.device_);
          WorldSquare(t, 10.0f, 0xFF336699, 1.0f);
      },
      {{32, 32, {0x33, 0x66, 0x99, 255}}}},
-    {"CameraSpaceNormalsMapASphereTexture", 0xFF000000,
+    {"CameraSpaceNormalsMapASphereTexture",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetCamera(t.device_);
          SetQuadrants(t);
@@ -331,7 +359,8 @@ const PixelCase kPixelCases[] = {
          t.Draw(kFvf338, D3DPT_TRIANGLELIST, v, 3, 1);
      },
      {{16, 40, {0, 255, 0, 255}}}},
-    {"ProjectedCameraPositionsDivideByTheThirdCoordinate", 0xFF000000,
+    {"ProjectedCameraPositionsDivideByTheThirdCoordinate",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetCamera(t.device_);
          SetQuadrants(t);
@@ -344,7 +373,8 @@ const PixelCase kPixelCases[] = {
          WorldSquare(t, 10.0f, 0xFFFFFFFF, -1.0f);
      },
      {{56, 8, {0, 255, 0, 255}}, {8, 56, {0, 0, 255, 255}}}},
-    {"LinearFogBlendsTowardsTheFogColour", 0xFF000000,
+    {"LinearFogBlendsTowardsTheFogColour",
+     0xFF000000,
      [](GlDeviceTest& t) {
          SetCamera(t.device_);
          t.device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
@@ -361,7 +391,9 @@ const PixelCase kPixelCases[] = {
      {{32, 32, {128, 0, 127, 255}}}},
 };
 
-void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PixelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FixedFunctionPixels : public GlDeviceTest, public ::testing::WithParamInterface<PixelCase> {};
 

@@ -86,7 +86,8 @@ TEST_F(GlDirect3DTest, OffersTheUsualModesUpToTheDesktopInBothDepths) {
 TEST_F(GlDirect3DTest, AnswersFormatChecksFromTheDriver) {
     const D3DFORMAT display = D3DFMT_X8R8G8B8;
     EXPECT_EQ(d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, display, display, FALSE), D3D_OK);
-    EXPECT_EQ(d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, FALSE), D3D_OK);
+    EXPECT_EQ(d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, FALSE),
+              D3D_OK);
     for (D3DFORMAT depth : {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8}) {
         EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, display, D3DUSAGE_DEPTHSTENCIL,
                                           D3DRTYPE_SURFACE, depth),
@@ -102,9 +103,9 @@ TEST_F(GlDirect3DTest, AnswersFormatChecksFromTheDriver) {
         EXPECT_NE(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, display, 0, D3DRTYPE_TEXTURE, dxt),
                   D3D_OK);
     }
-    EXPECT_EQ(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, display, FALSE,
-                                               D3DMULTISAMPLE_NONE),
-              D3D_OK);
+    EXPECT_EQ(
+        d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, display, FALSE, D3DMULTISAMPLE_NONE),
+        D3D_OK);
     EXPECT_NE(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, display, FALSE,
                                                D3DMULTISAMPLE_TYPE(17)),
               D3D_OK);

@@ -83,7 +83,8 @@ TEST_F(GlTargetsTest, CopyRectsCopiesATargetIntoAManagedTexture) {
     IDirect3DTexture8* target = RenderTarget(16);
     PaintRedOverBlue(target, 16, nullptr);
     IDirect3DTexture8* copy = nullptr;
-    ASSERT_EQ(device_->CreateTexture(16, 16, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &copy), D3D_OK);
+    ASSERT_EQ(device_->CreateTexture(16, 16, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &copy),
+              D3D_OK);
     IDirect3DSurface8 *from = nullptr, *to = nullptr;
     target->GetSurfaceLevel(0, &from);
     copy->GetSurfaceLevel(0, &to);
@@ -92,7 +93,8 @@ TEST_F(GlTargetsTest, CopyRectsCopiesATargetIntoAManagedTexture) {
     ASSERT_EQ(copy->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     const auto texel = [&](int x, int y) {
         return reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) +
-                                              y * locked.Pitch)[x] & 0xFFFFFF;
+                                              y * locked.Pitch)[x] &
+               0xFFFFFF;
     };
     EXPECT_EQ(texel(0, 0), 0xFF0000u);
     EXPECT_EQ(texel(15, 7), 0xFF0000u);
