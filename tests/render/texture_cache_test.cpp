@@ -1,0 +1,272 @@
+#include "render/texture_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gl_test_device.h"
+#include "render/texture_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char* const kWhiteText = ". There why some objects will be white color.";
+
+std::vector<std::string> gBoxes;
+
+void CaptureBox(const char* caption, const char* text) {
+    gBoxes.push_back(std::string(caption) + "|" + text);
+}
+
+std::string Missing(const std::string& name) {
+    return "Warning!|Texture " + name + " not loaded" + kWhiteText;
+}
+
+class TextureCacheTest : public GlDeviceTest {
+public:
+    void SetUp() override {
+        GlDeviceTest::SetUp();
+        gBoxes.clear();
+        SetMessageBoxSink(CaptureBox);
+        Bind(device_);
+        dir_.WriteFile("Texture/red.bmp",
+                       AsString(formats::WriteBmp(formats::Image(8, 8, 0xFFFF0000))));
+        dir_.WriteFile("Texture/Cars/red.bmp",
+                       AsString(formats::WriteBmp(formats::Image(8, 8, 0xFFFF0000))));
+        dir_.WriteFile("Texture/blue.tga",
+                       AsString(formats::WriteTga(formats::Image(8, 8, 0xFF0000FF))));
+    }
+    void TearDown() override {
+        cache_->ReleaseAll();
+        SetMessageBoxSink(nullptr);
+        if (faulty_) faulty_->Release();
+        GlDeviceTest::TearDown();
+    }
+
+    void Bind(IDirect3DDevice8* device) {
+        cache_->BindDevice(d3d_, device, D3DFMT_X8R8G8B8, window_);
+    }
+    // Binds the cache to a device that fails the creations `rule` picks.
+    void BindFaulty(FaultyDevice::Rule rule) {
+        faulty_ = new FaultyDevice(device_, std::move(rule));
+        Bind(faulty_);
+    }
+
+    D3DSURFACE_DESC Desc(const TextureRef& ref) {
+        D3DSURFACE_DESC desc{};
+        IDirect3DTexture8* texture = cache_->Texture(ref);
+        if (texture) texture->GetLevelDesc(0, &desc);
+        return desc;
+    }
+
+    // Draws a white quad over the window with whatever stage 0 holds.
+    Rgba DrawWithStage0() {
+        device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device_->SetRenderState(D3DRS_ZENABLE, FALSE);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        Quad(0, 0, float(kSize), float(kSize), 0xFFFFFFFF);
+        Show();
+        return At(kSize / 2, kSize / 2);
+    }
+
+    ScopedGameDir dir_;
+    std::unique_ptr<TextureCache> cache_ = std::make_unique<TextureCache>();
+    FaultyDevice* faulty_ = nullptr;
+};
+
+TEST_F(TextureCacheTest, SharesOneRecordPerFileAndFolder) {
+    const TextureRef first = cache_->Load("red.bmp", "Texture/", true);
+    const TextureRef again = cache_->Load("red.bmp", "Texture/", true);
+    const TextureRef unshared = cache_->Load("red.bmp", "Texture/", false);
+    const TextureRef otherFolder = cache_->Load("red.bmp", "Texture/Cars/", true);
+    EXPECT_EQ(first.index, 0);
+    EXPECT_EQ(again.index, 0);
+    EXPECT_EQ(unshared.index, 1);
+    EXPECT_EQ(otherFolder.index, 2);
+    EXPECT_STREQ(otherFolder.name, "red.bmp");
+    EXPECT_STREQ(otherFolder.folder, "Texture/Cars/");
+    for (const TextureRef& ref : {first, unshared, otherFolder}) EXPECT_TRUE(cache_->IsLoaded(ref));
+    EXPECT_EQ(cache_->Texture(first), cache_->Texture(again));
+    EXPECT_NE(cache_->Texture(first), cache_->Texture(unshared));
+    // Names compare exactly: another case is another record, though the file is the same.
+    EXPECT_EQ(cache_->Load("RED.bmp", "Texture/", true).index, 3);
+    EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(TextureCacheTest, NoneAndEmptyNamesGiveNoTextureAndNoWarning) {
+    for (const char* name : {"none", ""}) {
+        const TextureRef ref = cache_->Load(name, "Texture/", true);
+        EXPECT_EQ(ref.index, -1);
+        EXPECT_STREQ(ref.folder, "Texture/");
+        EXPECT_FALSE(cache_->IsLoaded(ref));
+    }
+    EXPECT_EQ(cache_->RecordCount(), 0);
+    EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(TextureCacheTest, MissingAndHostileFilesWarnEachTimeAndReuseTheirRecord) {
+    dir_.WriteFile("Texture/empty.dds", "");
+    dir_.WriteFile("Texture/cut.dds",
+                   AsString(formats::WriteDds({formats::Image(64, 64)}, formats::DdsFormat::kDxt1,
+                                              false, true))
+                       .substr(0, 300));
+    for (const char* name : {"gone.bmp", "empty.dds", "cut.dds"}) {
+        gBoxes.clear();
+        const TextureRef first = cache_->Load(name, "Texture/", true);
+        const TextureRef second = cache_->Load(name, "Texture/", true);
+        EXPECT_GE(first.index, 0);
+        EXPECT_EQ(second.index, first.index);
+        EXPECT_FALSE(cache_->IsLoaded(first));
+        EXPECT_EQ(cache_->GetSurface(first, 0), nullptr);
+        EXPECT_EQ(gBoxes, std::vector<std::string>(2, Missing(name)));
+    }
+    EXPECT_EQ(cache_->RecordCount(), 3);
+    // The file arrives later: the same record loads.
+    dir_.WriteFile("Texture/gone.bmp", AsString(formats::WriteBmp(formats::Image(4, 4))));
+    const TextureRef found = cache_->Load("gone.bmp", "Texture/", true);
+    EXPECT_EQ(found.index, 0);
+    EXPECT_TRUE(cache_->IsLoaded(found));
+}
+
+TEST_F(TextureCacheTest, OutOfVideoMemoryHasItsOwnWarning) {
+    BindFaulty(
+        [](UINT w, UINT, D3DFORMAT, DWORD) { return w > 4 ? D3DERR_OUTOFVIDEOMEMORY : D3D_OK; });
+    const TextureRef ref = cache_->Load("red.bmp", "Texture/", true);
+    EXPECT_FALSE(cache_->IsLoaded(ref));
+    EXPECT_EQ(gBoxes, std::vector<std::string>{"Warning!|Not enought video memory to load red.bmp" +
+                                               std::string(kWhiteText)});
+}
+
+TEST_F(TextureCacheTest, FilesLoadCompressedWhenTheDeviceTakesDxt3) {
+    // BMP and TGA alike: with DXT3 usable, names ending in a or s convert too.
+    for (const char* name : {"red.bmp", "blue.tga"}) {
+        const TextureRef ref = cache_->Load(name, "Texture/", true);
+        ASSERT_TRUE(cache_->IsLoaded(ref)) << name;
+        EXPECT_EQ(Desc(ref).Format, D3DFMT_DXT3) << name;
+        EXPECT_EQ(cache_->Texture(ref)->GetLevelCount(), 4u) << name;
+    }
+}
+
+TEST_F(TextureCacheTest, AFailedLoadFallsBackTo256InTheFilesFormat) {
+    dir_.WriteFile("Texture/big.bmp",
+                   AsString(formats::WriteBmp(formats::Image(512, 512, 0xFF00FF00))));
+    BindFaulty([](UINT w, UINT, D3DFORMAT format, DWORD) {
+        return (format == D3DFMT_DXT3 && w > 4) || w > 256 ? D3DERR_INVALIDCALL : D3D_OK;
+    });
+    const TextureRef ref = cache_->Load("big.bmp", "Texture/", true);
+    ASSERT_TRUE(cache_->IsLoaded(ref));
+    const D3DSURFACE_DESC desc = Desc(ref);
+    EXPECT_EQ(desc.Width, 256u);
+    EXPECT_EQ(desc.Height, 256u);
+    EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(Argb(ReadLevel(cache_->Texture(ref), 0), 100, 100), 0xFF00FF00u);
+    EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(TextureCacheTest, SetTextureBindsUnbindsOrIgnores) {
+    const TextureRef red = cache_->Load("red.bmp", "Texture/", true);
+    TextureRef none;
+    TextureRef outOfRange;
+    outOfRange.index = 5000;
+    const TextureRef missing = cache_->Load("gone.bmp", "Texture/", true);
+
+    cache_->SetTexture(0, red);
+    EXPECT_TRUE(Near(DrawWithStage0(), {255, 0, 0, 255}, 4));
+    cache_->SetTexture(0, outOfRange);  // does nothing: red stays
+    cache_->SetTexture(8, none);        // no such stage: red stays
+    EXPECT_TRUE(Near(DrawWithStage0(), {255, 0, 0, 255}, 4));
+    cache_->SetTexture(0, none);  // unbinds: white
+    EXPECT_TRUE(Near(DrawWithStage0(), {255, 255, 255, 255}, 0));
+    cache_->SetTexture(0, red);
+    cache_->SetTexture(0, missing);  // not loaded: no texture
+    EXPECT_TRUE(Near(DrawWithStage0(), {255, 255, 255, 255}, 0));
+}
+
+TEST_F(TextureCacheTest, CreatedTexturesShareBySizeAndKind) {
+    const TextureRef depth128 = cache_->CreateTexture(128, 128, TextureCache::kDepthSurface, true);
+    const TextureRef depth64 = cache_->CreateTexture(64, 64, TextureCache::kDepthSurface, true);
+    EXPECT_TRUE(cache_->IsLoaded(depth128));
+    EXPECT_EQ(depth64.index, depth128.index);
+    EXPECT_STREQ(depth64.name, "");
+
+    const TextureRef target = cache_->CreateTexture(64, 64, TextureCache::kRenderTarget, true);
+    EXPECT_EQ(cache_->CreateTexture(64, 64, TextureCache::kRenderTarget, true).index, target.index);
+    // Render targets share only at the same size; without share a new record.
+    EXPECT_NE(cache_->CreateTexture(32, 32, TextureCache::kRenderTarget, true).index, target.index);
+    EXPECT_NE(cache_->CreateTexture(64, 64, TextureCache::kRenderTarget, false).index,
+              target.index);
+
+    // An unloaded record of the same size and kind is taken first.
+    const TextureRef plain = cache_->CreateTexture(16, 16, TextureCache::kPlain, false);
+    EXPECT_EQ(Desc(plain).Format, D3DFMT_X8R8G8B8);
+    cache_->Unload(plain);
+    EXPECT_EQ(cache_->CreateTexture(16, 16, TextureCache::kPlain, false).index, plain.index);
+
+    // Depth surfaces come as the cache holds them, texture levels with a reference.
+    EXPECT_NE(cache_->GetSurface(depth128, 0), nullptr);
+    IDirect3DSurface8* level = cache_->GetSurface(target, 0);
+    ASSERT_NE(level, nullptr);
+    level->Release();
+    EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(TextureCacheTest, CreationsThatDoNotFitRetryAt128AndKeepTheRequestedSize) {
+    BindFaulty(
+        [](UINT w, UINT, D3DFORMAT, DWORD) { return w > 128 ? D3DERR_OUTOFVIDEOMEMORY : D3D_OK; });
+    const TextureRef target = cache_->CreateTexture(1024, 1024, TextureCache::kRenderTarget, false);
+    ASSERT_TRUE(cache_->IsLoaded(target));
+    EXPECT_EQ(Desc(target).Width, 128u);
+    // The record remembers 1024: a second request of that size shares it.
+    EXPECT_EQ(cache_->CreateTexture(1024, 1024, TextureCache::kRenderTarget, true).index,
+              target.index);
+    EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(TextureCacheTest, TargetsAreReleasedAndRecreatedAroundAReset) {
+    const TextureRef file = cache_->Load("red.bmp", "Texture/", true);
+    const TextureRef target = cache_->CreateTexture(32, 32, TextureCache::kRenderTarget, false);
+    const TextureRef depth = cache_->CreateTexture(32, 32, TextureCache::kDepthSurface, false);
+    const TextureRef unloaded = cache_->CreateTexture(16, 16, TextureCache::kRenderTarget, false);
+    cache_->Unload(unloaded);
+
+    cache_->ReleaseTargets();
+    EXPECT_FALSE(cache_->IsLoaded(target));
+    EXPECT_FALSE(cache_->IsLoaded(depth));
+    EXPECT_TRUE(cache_->IsLoaded(file));
+    ASSERT_EQ(device_->Reset(&params_), D3D_OK);
+    cache_->RecreateTargets();
+    for (const TextureRef& ref : {file, target, depth, unloaded})
+        EXPECT_TRUE(cache_->IsLoaded(ref));
+
+    // The new target and depth surface draw.
+    IDirect3DSurface8* colour = cache_->GetSurface(target, 0);
+    IDirect3DSurface8* saved = nullptr;
+    device_->GetRenderTarget(&saved);
+    ASSERT_EQ(device_->SetRenderTarget(colour, cache_->GetSurface(depth, 0)), D3D_OK);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00, 1.0f, 0);
+    device_->SetRenderTarget(saved, nullptr);
+    saved->Release();
+    colour->Release();
+    EXPECT_EQ(Argb(ReadLevel(cache_->Texture(target), 0), 5, 5), 0xFF00FF00u);
+}
+
+TEST_F(TextureCacheTest, OverlongNamesAndAFullCacheAreRefusedWithAWarning) {
+    const std::string longName(128, 'n');
+    EXPECT_EQ(cache_->Load(longName.c_str(), "Texture/", true).index, -1);
+    EXPECT_EQ(cache_->Load("red.bmp", std::string(130, 'f').c_str(), true).index, -1);
+    EXPECT_EQ(gBoxes, (std::vector<std::string>{Missing(longName), Missing("red.bmp")}));
+    EXPECT_EQ(cache_->RecordCount(), 0);
+
+    // Records of an unknown kind are appended without creating anything.
+    for (int width = 1; cache_->RecordCount() < TextureCache::kMaxRecords; ++width) {
+        cache_->CreateTexture(width, 1, 9, false);
+    }
+    gBoxes.clear();
+    EXPECT_EQ(cache_->Load("red.bmp", "Texture/", true).index, -1);
+    EXPECT_EQ(gBoxes, std::vector<std::string>{Missing("red.bmp")});
+    EXPECT_EQ(cache_->CreateTexture(8, 8, TextureCache::kPlain, false).index, -1);
+}
+
+}  // namespace
