@@ -1,0 +1,50 @@
+// Writes a small seed corpus for the picture fuzzers: <dir>/dds, <dir>/tga, <dir>/bmp.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "formats/bmp_tga.h"
+#include "formats/dds.h"
+
+namespace {
+
+formats::Image Picture(int width, int height) {
+    formats::Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.Set(x, y, 0x80000000u | uint32_t(x * 40) << 16 | uint32_t(y * 40) << 8 | 0x40);
+        }
+    }
+    return image;
+}
+
+void Write(const std::filesystem::path& path, const formats::Bytes& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    const std::filesystem::path dir = argv[1];
+    const formats::Image picture = Picture(6, 5);
+    const std::vector<formats::Image> faces(6, Picture(4, 4));
+    Write(dir / "bmp" / "rgb.bmp", formats::WriteBmp(picture));
+    Write(dir / "bmp" / "argb.bmp", formats::WriteBmp(picture, true));
+    Write(dir / "tga" / "argb.tga", formats::WriteTga(picture));
+    Write(dir / "dds" / "argb.dds",
+          formats::WriteDds({picture}, formats::DdsFormat::kRgba8, false, true));
+    Write(dir / "dds" / "dxt1.dds",
+          formats::WriteDds({picture}, formats::DdsFormat::kDxt1, false, true));
+    Write(dir / "dds" / "dxt3.dds",
+          formats::WriteDds({picture}, formats::DdsFormat::kDxt3, false, false));
+    Write(dir / "dds" / "dxt5.dds",
+          formats::WriteDds({picture}, formats::DdsFormat::kDxt5, false, true));
+    Write(dir / "dds" / "cube.dds",
+          formats::WriteDds(faces, formats::DdsFormat::kDxt1, true, true));
+    return 0;
+}

@@ -1,0 +1,8 @@
+// libFuzzer entry: the TGA reader on arbitrary bytes.
+
+#include "picture_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzPicture(D3DXIFF_TGA, data, size);
+    return 0;
+}
