@@ -2,6 +2,7 @@
 
 #include "core/frame_globals.h"
 #include "core/services.h"
+#include "scene/scene_manager.h"
 
 // Each cache or input device joins here as it arrives, keeping the frame's
 // order in one place.
@@ -13,8 +14,10 @@ void BindDeviceServices() {
     gMeshCache.BindDevice(gVideoSystem.device, gWindow);
 }
 
-// Meshes go first (they hold texture records), then textures.
+// The scene's nodes give back their meshes and buffers first; then meshes
+// (they hold texture records), then textures.
 void ReleaseDeviceServices() {
+    gSceneManager.Shutdown();
     gMeshCache.ReleaseAll();
     gTextureCache.ReleaseAll();
     gBufferPool.ReleaseAll();

@@ -104,7 +104,10 @@ void PumpEvents() {
                 Post(window, WM_CLOSE, 0, 0);
                 break;
             case SDL_WINDOWEVENT:
-                TranslateWindowEvent(window, event.window);
+                // Events of a window destroyed earlier may still be queued: ignore them.
+                if (event.window.windowID == SDL_GetWindowID(window->sdl)) {
+                    TranslateWindowEvent(window, event.window);
+                }
                 break;
             case SDL_MOUSEMOTION:
                 Post(window, WM_SETCURSOR, 0, 0);

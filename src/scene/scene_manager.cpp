@@ -41,9 +41,16 @@ SceneManager::SceneManager() {
     postEffects.SetName("PostEffects");
 }
 
+// Scenes are cleared at shutdown while the caches still exist; whatever is
+// left at program exit is only freed, not released into caches already gone.
 SceneManager::~SceneManager() {
-    Clear();
-    if (loader) DestroyNode(loader);
+    for (int i = 0; i < 3; ++i) {
+        for (TNode* node : *Lists(i)) {
+            for (TNode_GFX* gfx : node->companions) delete gfx;
+            delete node;
+        }
+    }
+    delete loader;
 }
 
 std::vector<TNode*>* SceneManager::Lists(int index) {
