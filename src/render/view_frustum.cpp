@@ -6,11 +6,25 @@ FrustumPlane ViewFrustum[6] = {};
 
 namespace {
 
-constexpr float kTiny = 1e-6f;
+constexpr double kTiny = 1e-6;
+
+// Worked in double: with up nearly along the view, removing the view's share
+// of it cancels almost everything, and floats would lose the rest.
+struct Vec {
+    double x, y, z;
+    Vec operator-(const Vec& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    Vec operator*(double s) const { return {x * s, y * s, z * s}; }
+    double Dot(const Vec& o) const { return x * o.x + y * o.y + z * o.z; }
+    double Length() const { return std::sqrt(Dot(*this)); }
+};
+
+Vec FromD3D(const D3DXVECTOR3& v) {
+    return {v.x, v.y, v.z};
+}
 
 // v minus its component along the unit vector view.
-D3DXVECTOR3 Orthogonal(const D3DXVECTOR3& v, const D3DXVECTOR3& view) {
-    return v - view * D3DXVec3Dot(&v, &view);
+Vec Orthogonal(const Vec& v, const Vec& view) {
+    return v - view * v.Dot(view);
 }
 
 }  // namespace
@@ -18,26 +32,25 @@ D3DXVECTOR3 Orthogonal(const D3DXVECTOR3& v, const D3DXVECTOR3& view) {
 HRESULT SetViewMatrix(D3DXMATRIX* out, const D3DXVECTOR3& eye, const D3DXVECTOR3& at,
                       const D3DXVECTOR3& worldUp) {
     D3DXMatrixIdentity(out);
-    D3DXVECTOR3 view = at - eye;
-    const float length = D3DXVec3Length(&view);
+    Vec view = FromD3D(at) - FromD3D(eye);
+    const double length = view.Length();
     if (length < kTiny) return E_INVALIDARG;
-    view /= length;
+    view = view * (1.0 / length);
 
-    D3DXVECTOR3 up = Orthogonal(worldUp, view);
-    if (D3DXVec3Length(&up) < kTiny) up = Orthogonal({0.0f, 1.0f, 0.0f}, view);
-    if (D3DXVec3Length(&up) < kTiny) up = Orthogonal({0.0f, 0.0f, 1.0f}, view);
-    const float upLength = D3DXVec3Length(&up);
+    Vec up = Orthogonal(FromD3D(worldUp), view);
+    if (up.Length() < kTiny) up = Orthogonal({0.0, 1.0, 0.0}, view);
+    if (up.Length() < kTiny) up = Orthogonal({0.0, 0.0, 1.0}, view);
+    const double upLength = up.Length();
     if (upLength < kTiny) return E_INVALIDARG;
-    up /= upLength;
+    up = up * (1.0 / upLength);
 
-    D3DXVECTOR3 right;
-    D3DXVec3Cross(&right, &up, &view);
-
-    *out = D3DXMATRIX(right.x, up.x, view.x, 0.0f,  //
-                      right.y, up.y, view.y, 0.0f,  //
-                      right.z, up.z, view.z, 0.0f,  //
-                      -D3DXVec3Dot(&eye, &right), -D3DXVec3Dot(&eye, &up),
-                      -D3DXVec3Dot(&eye, &view), 1.0f);
+    const Vec right = {up.y * view.z - up.z * view.y, up.z * view.x - up.x * view.z,
+                       up.x * view.y - up.y * view.x};
+    const Vec e = FromD3D(eye);
+    *out = D3DXMATRIX(float(right.x), float(up.x), float(view.x), 0.0f,  //
+                      float(right.y), float(up.y), float(view.y), 0.0f,  //
+                      float(right.z), float(up.z), float(view.z), 0.0f,  //
+                      float(-e.Dot(right)), float(-e.Dot(up)), float(-e.Dot(view)), 1.0f);
     return S_OK;
 }
 
@@ -58,7 +71,7 @@ void FrustumFromMatrix(const D3DXMATRIX& m, FrustumPlane planes[6]) {
         FrustumPlane& p = planes[i];
         const float length = std::sqrt(p.a * p.a + p.b * p.b + p.c * p.c);
         // A degenerate camera leaves its plane unnormalised rather than NaN.
-        if (length < kTiny) continue;
+        if (length < 1e-6f) continue;
         p.a /= length;
         p.b /= length;
         p.c /= length;
