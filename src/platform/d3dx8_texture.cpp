@@ -70,8 +70,8 @@ void ApplyColourKey(RgbaImage* image, D3DCOLOR key) {
     }
 }
 
-// Writes one face of the picture into a texture through LockRect; Texture is
-// IDirect3DTexture8 or IDirect3DCubeTexture8 behind the two lock functions.
+// Writes one face of the picture into a texture, level by level, through the
+// lock and unlock of a 2D texture or of one cube face.
 template <typename Lock, typename Unlock>
 HRESULT FillFace(const ImageFile& image, const BYTE* file, UINT face, D3DCOLOR colourKey,
                  const D3DSURFACE_DESC& top, UINT levels, Lock lock, Unlock unlock) {

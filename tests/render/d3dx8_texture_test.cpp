@@ -197,6 +197,46 @@ TEST_F(D3DXTextureTest, AskedDxtFormatsCompressEveryFileKindAndKeepAlpha) {
     }
 }
 
+struct BlockCase {
+    const char* name;
+    D3DFORMAT format;
+    BYTE block[16];
+    uint32_t first, last;  // ARGB of pixel 0 and pixel 15
+};
+
+// Colours 0xF800 (red) and 0x001F (blue); pixel 0 uses index 0, pixel 15 index 3.
+const BlockCase kBlocks[] = {
+    {"dxt1 four colours",
+     D3DFMT_DXT1,
+     {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0xC0},
+     0xFFFF0000,
+     0xFF5500AA},
+    {"dxt1 transparent",
+     D3DFMT_DXT1,
+     {0x1F, 0x00, 0x00, 0xF8, 0, 0, 0, 0xC0},
+     0xFF0000FF,
+     0x00000000},
+    {"dxt3 nibbles",
+     D3DFMT_DXT3,
+     {0x05, 0, 0, 0, 0, 0, 0, 0xA0, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0},
+     0x55FF0000,
+     0xAAFF0000},
+    {"dxt5 ramp",
+     D3DFMT_DXT5,
+     {0xFF, 0x00, 0, 0, 0, 0, 0, 0xE0, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0},
+     0xFFFF0000,
+     0x24FF0000},
+};
+
+TEST(DxtBlocks, DecodeColourModesAndBothAlphaKinds) {
+    for (const BlockCase& c : kBlocks) {
+        RgbaImage image;
+        ASSERT_TRUE(DecodePixels(c.block, 16, c.format, 4, 4, &image));
+        EXPECT_EQ(Argb(image, 0, 0), c.first) << c.name;
+        EXPECT_EQ(Argb(image, 3, 3), c.last) << c.name;
+    }
+}
+
 TEST_F(D3DXTextureTest, DxtFilesOfTheAskedFormatAreCopiedAsStored) {
     const std::string file = Dds(formats::DdsFormat::kDxt5);
     IDirect3DTexture8* texture = LoadFile("c.dds", file, D3DFMT_DXT5);
