@@ -6,6 +6,7 @@
 
 #include "core/frame_globals.h"
 #include "core/services.h"
+#include "frontend/data_validator.h"
 #include "scene/scene_manager.h"
 
 int gBrightnessBackup = 100;
@@ -173,6 +174,13 @@ void C_App::DetectDetailLevel() {
 }
 
 void C_App::InitGame() {
+    if (Options().validateData) {
+        gSceneManager.Setup(Device());
+        const ValidationReport report = ValidateGameData(Device(), stdout);
+        SetExitStatus(report.problems > 0 ? 1 : 0);
+        PostMessageA(gWindow, WM_CLOSE, 0, 0);
+        return;
+    }
     gSceneManager.Setup(Device());
     if (!Options().scene.empty() && !viewer_.Start(Options())) {
         SetExitStatus(1);

@@ -14,8 +14,6 @@ else
 fi
 rm -f "$folder/game.ini" "$folder/video.ini" "$folder/Log.txt"
 
-# Mesa's drivers keep caches alive until exit; only our own leaks matter here.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 unset SDL_VIDEODRIVER
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$game_binary" --game-dir "$folder" --no-dialogs --frames 60 --screenshot out.png

@@ -239,11 +239,26 @@ std::vector<Image> PaintCubeFaces() {
 
 }  // namespace
 
+// The start/finish banner: chequered ends around the word, read from either side.
+Image PaintStartBanner() {
+    Image banner(512, 64, 0xFF1A3C8Cu);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            if (x >= 64 && x < 448) continue;
+            const bool dark = ((x / 16) + (y / 16)) % 2 == 0;
+            banner.Set(x, y, dark ? 0xFF141414u : 0xFFF4F4F4u);
+        }
+    }
+    DrawTextCentred(banner, "START  FINISH", 256, 46, 36, 0xFFFFFFFFu);
+    return banner;
+}
+
 void GenerateWorldPictures(const ContentOptions& options, ContentOutput& out) {
     const uint32_t seed = uint32_t(Rng(options.seed, "world pictures").Next());
     for (const Material& m : kMaterials)
         SavePicture(out, m.path, PaintMaterial(m, seed + uint32_t(m.size)));
     SavePicture(out, "Texture/Terra/Black.bmp", Image(64, 64, 0xFF000000u));
+    SavePicture(out, "Texture/start_banner.jpg", PaintStartBanner());
     SavePicture(out, "Texture/road_dirt.tga", PaintRoad(0xFF9A7A54u, 0xFF5A4430u, seed + 1));
     SavePicture(out, "Texture/road_gravel.tga", PaintRoad(0xFFB8B0A0u, 0xFF70685Cu, seed + 2));
     SavePicture(out, "Texture/road_sand.tga", PaintRoad(0xFFE8CC98u, 0xFFA8885Cu, seed + 3));

@@ -1,0 +1,65 @@
+#include "frontend/data_validator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/app.h"
+#include "core/frame_globals.h"
+#include "core/services.h"
+#include "formats/bmp_tga.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Runs the validator inside a real start-up, with the real device.
+class ValidatingApp : public C_App {
+public:
+    ValidationReport report;
+    std::string output;
+
+    void InitGame() override {
+        FILE* out = std::tmpfile();
+        report = ValidateGameData(gVideoSystem.device, out);
+        std::rewind(out);
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, out)) > 0) output.append(buffer, got);
+        std::fclose(out);
+        PostMessageA(gWindow, WM_CLOSE, 0, 0);
+    }
+};
+
+TEST(DataValidator, ReportsEachBrokenFileByName) {
+    ScopedGameDir dir;
+    SetDialogsEnabled(false);
+    dir.WriteFile("video.ini", "FullScreen=0 Width=800 Heigth=600 BitCount=32");
+    const formats::Bytes bmp = formats::WriteBmp(formats::Image(4, 4, 0xFF00FF00));
+    dir.WriteFile("Texture/good.bmp", std::string(bmp.begin(), bmp.end()));
+    dir.WriteFile("Texture/broken.tga", "not a picture");
+    dir.WriteFile("Meshes/broken.emd", std::string("emd\0\x00\x02", 6));
+    dir.WriteFile("Data/Scenes/cut.txt", "3 SceneObjects Begin EMD a Begin 1 2");
+    dir.WriteFile("Data/Scenes/empty.txt", "0 A Begin End B Begin End C Begin End");
+    dir.WriteFile("Data/GUI/FontWidth.ini", "32=10 33=9");
+    dir.WriteFile("notes.odt", "ignored: the game never reads it");
+
+    ValidatingApp app;
+    app.SetRunOptions(RunOptions{});
+    ASSERT_TRUE(app.Create(nullptr));
+    app.Run();
+
+    // game.ini, video.ini and Log.txt are not the validator's to read.
+    EXPECT_EQ(app.report.files, 6) << app.output;
+    // The cut scene counts twice: its mesh node finds no Sphere.EMD, then the file ends.
+    EXPECT_EQ(app.report.problems, 5) << app.output;
+    for (const char* file : {"Texture/broken.tga", "Meshes/broken.emd", "Data/Scenes/cut.txt",
+                             "Data/GUI/FontWidth.ini"}) {
+        EXPECT_NE(app.output.find(std::string("problem: ") + file + ": "), std::string::npos)
+            << file << "\n"
+            << app.output;
+    }
+    EXPECT_NE(app.output.find("validated: 6 files, 5 problems\n"), std::string::npos);
+}
+
+}  // namespace
