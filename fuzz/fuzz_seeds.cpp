@@ -7,6 +7,7 @@
 
 #include "formats/bmp_tga.h"
 #include "formats/dds.h"
+#include "formats/emd.h"
 
 namespace {
 
@@ -18,6 +19,35 @@ formats::Image Picture(int width, int height) {
         }
     }
     return image;
+}
+
+// Two materials (one with alpha), a tag, and a quad welded from shared corners.
+formats::EmdFile QuadMesh() {
+    formats::EmdFile mesh;
+    mesh.materials.resize(2);
+    mesh.materials[0].texture1 = "bark.bmp";
+    mesh.materials[1].texture1 = "leaves.tga";
+    mesh.materials[1].clampU = 1;
+    mesh.tags.push_back({"lod", 1});
+    formats::EmdObject quad;
+    quad.name = "quad";
+    for (int k = 0; k < 4; ++k) {
+        formats::EmdVertex v;
+        v.position = {float(k / 2), float(k % 2), 0.0f};
+        v.normals = {{0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}};
+        v.channels = {{{0.0f, 0.0f}, {1.0f, 1.0f}}, {{0.5f, 0.5f}}};
+        quad.vertices.push_back(v);
+    }
+    for (int material : {0, 1, -1}) {
+        formats::EmdFaceGroup g;
+        g.material = material;
+        g.corners = {{0, 1, 2}, {2, 1, 3}};
+        g.normalCorners = {{0, 1, 0}, {0, 0, 1}};
+        g.uvCorners = {{{0, 1, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}};
+        quad.groups.push_back(g);
+    }
+    mesh.objects = {quad, formats::EmdObject{}};
+    return mesh;
 }
 
 void Write(const std::filesystem::path& path, const formats::Bytes& bytes) {
@@ -46,5 +76,6 @@ int main(int argc, char** argv) {
           formats::WriteDds({picture}, formats::DdsFormat::kDxt5, false, true));
     Write(dir / "dds" / "cube.dds",
           formats::WriteDds(faces, formats::DdsFormat::kDxt1, true, true));
+    Write(dir / "emd" / "quad.emd", formats::WriteEmd(QuadMesh()));
     return 0;
 }

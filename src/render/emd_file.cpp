@@ -219,7 +219,13 @@ public:
     bool Weld(const Cursor& in, const std::vector<FileVertex>& vertices,
               const std::vector<FileGroup>& where, EmdFileObject* object) {
         combinations_.clear();
-        lookup_.clear();
+        // A big table emptied for every small object after it would cost its
+        // bucket count each time; a fresh one costs nothing.
+        if (lookup_.bucket_count() > 4096) {
+            std::unordered_map<WeldKey, uint32_t, WeldHash>().swap(lookup_);
+        } else {
+            lookup_.clear();
+        }
         slotsPerVertex_.assign(vertices.size(), 0);
         std::vector<std::vector<uint32_t>> cornerCombination(object->groups.size());
         for (size_t gi = 0; gi < object->groups.size(); ++gi) {
