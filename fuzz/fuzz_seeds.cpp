@@ -1,4 +1,4 @@
-// Writes a small seed corpus for the picture fuzzers: <dir>/dds, <dir>/tga, <dir>/bmp.
+// Writes a small seed corpus for the fuzzers, one folder per target: <dir>/dds, <dir>/emd, ...
 
 #include <filesystem>
 #include <fstream>
@@ -77,5 +77,14 @@ int main(int argc, char** argv) {
     Write(dir / "dds" / "cube.dds",
           formats::WriteDds(faces, formats::DdsFormat::kDxt1, true, true));
     Write(dir / "emd" / "quad.emd", formats::WriteEmd(QuadMesh()));
+    const std::string scene =
+        "4\nSceneObjects Begin\n EMD rock Begin 1 0 0 0 1 0 0 0 1 0 0 10 2 \"Cube.emd\" End\n"
+        " EMD_OctoTree tree Begin End\nEnd\nSceneControllers Begin End\nPostEffects Begin\n"
+        " Font hud Begin 128 32 32 0.55 0.45 1 \"lap\" \"Lap 1/3\" 0.1 0.1 0.05 255 255 0 255 End\n"
+        " Fade Fade Begin 0 0 0 30 End\nEnd\n";
+    Write(dir / "scene" / "scene.txt", formats::Bytes(scene.begin(), scene.end()));
+    std::string widths;
+    for (int i = 0; i < 128; ++i) widths += std::to_string(32 + i) + "=" + std::to_string(i % 33) + " ";
+    Write(dir / "font_widths" / "FontWidth.ini", formats::Bytes(widths.begin(), widths.end()));
     return 0;
 }

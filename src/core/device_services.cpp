@@ -21,6 +21,10 @@ void ReleaseDeviceServices() {
     gMeshCache.ReleaseAll();
     gTextureCache.ReleaseAll();
     gBufferPool.ReleaseAll();
+    // The device is released right after: nothing may keep a pointer to it.
+    gMeshCache.Unbind();
+    gTextureCache.Unbind();
+    gBufferPool.Unbind();
 }
 
 void ReleaseRenderTargets() {

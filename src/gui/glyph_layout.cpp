@@ -48,6 +48,11 @@ GlyphQuad GlyphLayout::Glyph(int glyph, float x, float y, float size) const {
 bool GlyphLayout::ReadWidths(const std::string& path) {
     std::string text;
     if (!ReadGameFile(path, &text)) return false;
+    ParseWidths(text);
+    return true;
+}
+
+void GlyphLayout::ParseWidths(const std::string& text) {
     size_t pos = 0;
     for (int glyph = 0; glyph < 128; ++glyph) {
         while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
@@ -61,12 +66,11 @@ bool GlyphLayout::ReadWidths(const std::string& path) {
         const long width = std::strtol(token.c_str() + equals + 1, &end, 10);
         if (end == token.c_str() + equals + 1) continue;
         // Two pixels of air, never wider than a cell.
-        long stored = width + 2;
+        long stored = width > cellW ? cellW : width + 2;
         if (stored > cellW) stored = cellW;
         if (stored < 0) stored = 0;
         widths[glyph] = static_cast<int>(stored);
     }
-    return true;
 }
 
 bool ClipGlyph(GlyphQuad* q, float cx, float cy, float cw, float ch) {

@@ -30,6 +30,7 @@ struct GlyphLayout {
     GlyphQuad Glyph(int glyph, float x, float y, float size) const;
     // Reads "code=width" tokens, one per glyph; false when the file cannot be read.
     bool ReadWidths(const std::string& path);
+    void ParseWidths(const std::string& text);
 };
 
 // Cuts a glyph to a clip rectangle keeping its texture proportional; false

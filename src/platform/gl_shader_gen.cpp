@@ -281,8 +281,8 @@ void AppendStage(const ShaderStageKey& stage, int index, std::string& s) {
         const std::string v = "vTex" + i;
         const bool cube = stage.texture == StageTexture::Cube;
         if (stage.projected && stage.transformCount >= 2) {
-            const char* last = "xyzw" + (stage.transformCount - 1);
-            std::string divisor = v + "." + std::string(1, *last);
+            static const char kAxes[] = "xyzw";
+            std::string divisor = v + "." + std::string(1, kAxes[stage.transformCount - 1]);
             coord = cube ? v + ".xyz / " + divisor : v + ".xy / " + divisor;
         } else if (stage.transformCount == 1) {
             coord = cube ? "vec3(" + v + ".x, 0.0, 0.0)" : "vec2(" + v + ".x, 0.0)";

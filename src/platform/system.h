@@ -99,6 +99,8 @@ void SetDialogsEnabled(bool enabled);
 bool DialogsEnabled();
 using MessageBoxSink = void (*)(const char* caption, const char* text);
 void SetMessageBoxSink(MessageBoxSink sink);
+// Whether boxes shown without dialogs are also echoed to stderr (on by default).
+void SetMessageBoxEcho(bool echo);
 
 // Window state changes as the window system reports them; tests use these to
 // minimise and restore for real.

@@ -36,6 +36,7 @@ struct PlatformState {
     std::vector<Timer> timers;
     std::vector<Listener> listeners;
     bool dialogs = true;
+    bool echo = true;
     MessageBoxSink sink = nullptr;
     bool manualClock = false;
     DWORD manualTime = 0;
@@ -347,7 +348,7 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
         }
         // No way to show it (no display): fall through to the log, never block.
     }
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    if (state.echo) std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     if (state.sink) state.sink(caption ? caption : "", text ? text : "");
     return accepted;
 }
@@ -355,6 +356,7 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
 void SetDialogsEnabled(bool enabled) { State().dialogs = enabled; }
 bool DialogsEnabled() { return State().dialogs; }
 void SetMessageBoxSink(MessageBoxSink sink) { State().sink = sink; }
+void SetMessageBoxEcho(bool echo) { State().echo = echo; }
 
 void MinimizeGameWindow(HWND window) {
     if (!window) return;

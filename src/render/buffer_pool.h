@@ -64,6 +64,11 @@ public:
     void Release() {}
     // Every buffer released and every slot freed (at exit, and between tests).
     void ReleaseAll();
+    // Forgets the device once it is gone; calls without one do nothing.
+    void Unbind() {
+        device_ = nullptr;
+        window_ = nullptr;
+    }
 
     const D3DVIEWPORT8& Viewport() const { return viewport_; }
     int UsedVertexSlots() const { return vertexUsed_; }

@@ -32,6 +32,11 @@ public:
     // that another loaded mesh still draws with stays loaded.
     void Unload(const MeshRef& ref);
     void ReleaseAll();
+    // Forgets the device once it is gone; calls without one do nothing.
+    void Unbind() {
+        device_ = nullptr;
+        window_ = nullptr;
+    }
 
     int Count() const { return int(records_.size()); }
     // How many times a file was actually parsed (shared loads do not count).

@@ -44,6 +44,11 @@ public:
     // The record stays and can be loaded again.
     void Unload(const TextureRef& ref);
     void ReleaseAll();
+    // Forgets the device once it is gone; calls without one do nothing.
+    void Unbind() {
+        device_ = nullptr;
+        window_ = nullptr;
+    }
     void ReleaseTargets();
     void RecreateTargets();
 

@@ -160,7 +160,10 @@ HRESULT SceneManager::LoadScene(const char* path) {
         if (loader) loader->Stop();
         return E_FAIL;
     }
+    return LoadSceneText(contents, path);
+}
 
+HRESULT SceneManager::LoadSceneText(const std::string& contents, const char* path) {
     SceneReader in(contents.data(), contents.size());
     int total = 0;
     in.Int(&total);

@@ -44,6 +44,8 @@ public:
     // 0 on success; E_FAIL when the file cannot be opened or is malformed (a
     // truncated file is rejected with a warning and leaves the lists as they were).
     HRESULT LoadScene(const char* path);
+    // The same from a scene file already in memory; path names it in warnings.
+    HRESULT LoadSceneText(const std::string& contents, const char* path);
     void Start();
     void Stop();
     void Pause();

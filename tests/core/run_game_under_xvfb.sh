@@ -6,6 +6,7 @@ game_binary="$1"
 folder="$2"
 content_tool="$3"
 rm -rf "$folder"
+mkdir -p "$(dirname "$folder")"
 # A real game folder: the one the test command made, or a fresh one.
 if [ -n "${DUNMARROW_GAME_DIR:-}" ] && [ -d "$DUNMARROW_GAME_DIR" ]; then
   cp -r "$DUNMARROW_GAME_DIR" "$folder"

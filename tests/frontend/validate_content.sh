@@ -5,6 +5,7 @@ game_binary="$1"
 content_tool="$2"
 folder="$3"
 rm -rf "$folder"
+mkdir -p "$(dirname "$folder")"
 if [ -n "${DUNMARROW_GAME_DIR:-}" ] && [ -d "$DUNMARROW_GAME_DIR" ]; then
   cp -r "$DUNMARROW_GAME_DIR" "$folder"
 else

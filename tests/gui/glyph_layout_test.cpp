@@ -64,10 +64,11 @@ TEST(GlyphLayout, ReadsWidthsByPositionWithTwoPixelsOfAir) {
     missing.widths[5] = 9;
     EXPECT_FALSE(missing.ReadWidths("Data/none.ini"));
     EXPECT_EQ(missing.widths[5], 9);
-    dir.WriteFile("short.ini", "1=4 junk 3=-9");
+    dir.WriteFile("short.ini", "1=4 junk 3=-9 4=9223372036854775807");
     ASSERT_TRUE(missing.ReadWidths("short.ini"));
     EXPECT_EQ(missing.widths[0], 6);
     EXPECT_EQ(missing.widths[2], 0);
+    EXPECT_EQ(missing.widths[3], 32);
     EXPECT_EQ(missing.widths[5], 9);
 }
 
