@@ -3,6 +3,7 @@
 #include "render/octree_node.h"
 #include "scene/fade.h"
 #include "scene/node_registry.h"
+#include "terrain/companions/terra_layer.h"
 
 // Every node and companion type the scene files may name, one line each, in
 // the order the registry lists them. A type not built yet is skipped by the
@@ -14,6 +15,8 @@ void RegisterNodeTypes() {
     registered = true;
     RegisterNodeDesc(&kEmdDesc);
     RegisterNodeDesc(&kOctoTreeDesc);
+    RegisterNodeDesc(&kTerraDesc);
     RegisterNodeDesc(&kFadeDesc);
     RegisterNodeDesc(&kFontDesc);
+    RegisterGfxDesc(&kTerraLayerDesc);
 }

@@ -1,0 +1,43 @@
+#pragma once
+// One large picture laid over the whole terrain after the ground: without a
+// mask it multiplies the ground (a light or colour map); with a mask the
+// ground is darkened by the mask and the picture added on top.
+
+#include <vector>
+
+#include "render/texture_cache.h"
+#include "scene/node.h"
+#include "terrain/terra.h"
+
+struct LayerQuad : OverlayQuad {
+    TextureRef layer = {};
+    TextureRef mask = {};  // index -1 without a mask
+};
+
+class TNode_GFX_TerraLayer : public TNode_GFX {
+public:
+    int rebuildCounter = 0;  // updates left that rebuild the meshes regardless
+    int textureSize = 512;   // nominal texels, for the half-texel inset
+    char layerName[128] = {};
+    char maskName[128] = {};
+    int quadCols = 0, quadRows = 0;
+    std::vector<LayerQuad> quads;
+
+    TNode_GFX_TerraLayer() = default;
+    // A copy makes buffers of its own on its next update.
+    TNode_GFX_TerraLayer(const TNode_GFX_TerraLayer& other);
+    TNode_GFX_TerraLayer& operator=(const TNode_GFX_TerraLayer&) = delete;
+
+    void Load(SceneReader& in) override;
+    void Attach(IDirect3DDevice8* device, TNode* node) override;
+    void Update(float milliseconds) override;
+    void Render(IDirect3DDevice8* device) override;
+    void Release() override;
+    const TNode_GFX_Desc* GetDesc() const override;
+
+    bool HasMask() const;
+    // The owner when it is a terrain; a layer on anything else stays idle.
+    const TNode_Terra* Terra() const;
+};
+
+extern const GfxDesc<TNode_GFX_TerraLayer> kTerraLayerDesc;

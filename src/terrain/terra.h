@@ -1,0 +1,133 @@
+#pragma once
+// The track's ground: a regular height grid centred on the world origin, with
+// a ground texture named per vertex, the height query every moving thing
+// stands on, and the triangle emitters every terrain overlay draws with.
+
+#include <cstdint>
+#include <vector>
+
+#include "render/texture_cache.h"
+#include "scene/node.h"
+
+// Texture table entries; entry 0 is always the black base.
+constexpr int kTerraTextureSlots = 50;
+// Ground textures a patch keeps draw records for, entry 0 included.
+constexpr int kTerraPatchTextures = 35;
+// Largest grid accepted, in vertices: bigger grids would need gigabytes of
+// vertex buffers and are refused as damaged data.
+constexpr int64_t kMaxTerraVertices = 513 * 513;
+// Sizes and heights beyond this many world units are refused: the plane maths
+// of HeightAt would overflow.
+constexpr float kMaxTerraExtent = 1.0e6f;
+
+struct TerraTextureSlot {
+    char name[128] = {};
+    TextureRef texture = {};
+};
+
+struct TerraGridVertex {
+    int32_t tex = 1;
+    float x = 0, y = 0, z = 0;
+    uint8_t shade = 255;
+};
+
+// FVF 338: position, normal, ARGB colour, one texture coordinate.
+struct TerraRenderVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+    float tu, tv;
+};
+static_assert(sizeof(TerraRenderVertex) == 36, "FVF 338 is 36 bytes a vertex");
+
+// The common part of every overlay quad (layers, road, shadows).
+struct OverlayQuad {
+    int col0 = 0, row0 = 0;
+    int w = 0, h = 0;
+    float halfW = 0, halfD = 0;
+    int triCount = 0;
+    int vb = -1;
+    float x0 = 0, z0 = 0;
+    float bounds[6] = {};  // max x, min x, max y, min y, max z, min z
+    // Vertices the buffer under vb was made for, so a rebuild of the same
+    // quad refills it instead of making a new one.
+    int vbVertices = 0;
+};
+
+struct TerraPatchTexture {
+    int solidCount = 0;
+    int blendCount = 0;
+    int vb = -1;
+    // First vertex of the blend section; the solid section starts at 0.
+    int blendFirst = 0;
+};
+
+struct TerraPatch {
+    int col0 = 0, row0 = 0;
+    int w = 0, h = 0;
+    float bounds[6] = {};  // max x, min x, max y, min y, max z, min z
+    TerraPatchTexture textures[kTerraPatchTextures];
+};
+
+// Which two triangles a cell is drawn as; vertex orders are clockwise from above.
+enum class TerraShape { A1, A2, B1, B2 };
+
+class TNode_Terra : public TNode {
+public:
+    bool forceAntiDiagonal = false;
+    float texScale = 0.5f;
+    int textureCount = 0;
+    TerraTextureSlot textures[kTerraTextureSlots];
+    int32_t cols = 0, rows = 0;
+    std::vector<TerraPatch> patches;
+    std::vector<TerraGridVertex> vertices;  // vertex (c, r) at c + r * cols
+    float width = 0, cellX = 0, depth = 0, cellZ = 0;
+
+    TNode_Terra() = default;
+    // A copy builds vertex buffers of its own.
+    TNode_Terra(const TNode_Terra& other);
+    TNode_Terra& operator=(const TNode_Terra&) = delete;
+
+    void Init() override;
+    void Load(SceneReader& in) override;
+    void Render(IDirect3DDevice8* device) override;
+    void Update(float milliseconds) override;
+    void Release() override;
+    const TNode_Desc* GetDesc() const override;
+
+    // Ground height under a world point; points off the grid extrapolate the
+    // nearest border cell. Needs a loaded grid.
+    float HeightAt(float x, float z) const;
+    D3DXVECTOR3 VertexNormalAt(int c, int r) const;
+    bool UsesAntiDiagonal(int c, int r) const;
+    const TerraGridVertex& VertexAt(int c, int r) const {
+        return vertices[size_t(c) + size_t(r) * size_t(cols)];
+    }
+    bool HasGrid() const { return cols >= 2 && rows >= 2; }
+
+    // Write three vertices of one triangle of cell (c, r) to out.
+    void EmitSplatTriangle(TerraShape shape, int c, int r, int alpha0, int alpha1, int alpha2,
+                           TerraRenderVertex* out) const;
+    void EmitOverlayTriangle(TerraShape shape, int c, int r, float uLeft, float vTop, float uRight,
+                             float vBottom, TerraRenderVertex* out) const;
+    // Fills the quad's vertex buffer, triCount and bounds; textureSize sets
+    // the half-texel inset at the quad's edges.
+    void BuildOverlayQuadMesh(OverlayQuad* quad, int textureSize) const;
+    // The overlay tiling of the grid into quads of quadCols x quadRows steps,
+    // x outer and z inner.
+    void TileOverlayQuads(int quadCols, int quadRows, std::vector<OverlayQuad>* quads) const;
+
+    // The three grid vertices of a shape, in its vertex order.
+    static void ShapeCorners(TerraShape shape, int c, int r, int (&cc)[3], int (&rr)[3]);
+
+private:
+    void CopyFrom(const TNode_Terra& other);
+    void LoadGroundTexture(int slot, const char* name);
+    void ResizeGrid(int newCols, int newRows);
+    void SetupPatches();
+    void BuildGeometry();
+    void ReleasePatchBuffers();
+    void UnloadGroundTextures(int first);
+};
+
+extern const NodeDesc<TNode_Terra> kTerraDesc;
