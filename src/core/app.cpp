@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "frontend/data_validator.h"
 #include "scene/scene_manager.h"
+#include "sound/sound_system.h"
 
 int gBrightnessBackup = 100;
 
@@ -206,7 +207,7 @@ void C_App::Render() {
     device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-void C_App::SaveOnExit() {}
+void C_App::SaveOnExit() { gSoundSystem.Shutdown(); }
 
 bool C_App::IsWeakAdapter() {
     if (gVideoSystem.adapterCount == 0) return false;
