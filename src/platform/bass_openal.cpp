@@ -170,13 +170,17 @@ BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, HWND /*window*/) {
     if (d.loopbackRequested) {
         d.device = OpenLoopback();
         if (d.device == nullptr) return Failed(BASS_ERROR_DEVICE);
+        // Float output: no dither and no limiter, so silence renders as exact zeros
+        // and levels are what was asked for.
         const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
                                      ALC_STEREO_SOFT,
                                      ALC_FORMAT_TYPE_SOFT,
-                                     ALC_SHORT_SOFT,
+                                     ALC_FLOAT_SOFT,
                                      ALC_FREQUENCY,
                                      ALCint(freq),
                                      ALC_HRTF_SOFT,
+                                     ALC_FALSE,
+                                     ALC_OUTPUT_LIMITER_SOFT,
                                      ALC_FALSE,
                                      0};
         d.context = alcCreateContext(d.device, attributes);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "platform/bass_internal.h"
@@ -288,9 +289,14 @@ bool BassRenderForTesting(int16_t* stereo, int frames) {
     // Slices shorter than one stream buffer, each followed by a full pass of the
     // stream thread, so that streams never run dry between slices.
     constexpr int kSlice = 512;
+    float mixed[2 * kSlice];
     for (int done = 0; done < frames;) {
         const int count = std::min(kSlice, frames - done);
-        render(d.device, stereo + 2 * done, count);
+        render(d.device, mixed, count);
+        for (int i = 0; i < 2 * count; ++i) {
+            stereo[2 * done + i] =
+                int16_t(std::lround(std::clamp(mixed[i], -1.0f, 1.0f) * 32767.0f));
+        }
         done += count;
         // The next pass to start is one that sees this slice.
         const uint64_t target = d.passesStarted + 1;
