@@ -1,0 +1,175 @@
+// A terrain scene through the real program: three ground textures chosen by
+// height and blended where they meet, a shading layer that multiplies the
+// ground and a masked layer that stamps a picture onto it, seen from above
+// and checked pixel by pixel.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/services.h"
+#include "formats/bmp_tga.h"
+#include "formats/codecs.h"
+#include "scene/scene_manager.h"
+#include "support/temp_dir.h"
+#include "terra_fixtures.h"
+
+namespace {
+
+std::string AsString(const formats::Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string SolidBmp(uint32_t argb) {
+    return AsString(formats::WriteBmp(formats::Image(8, 8, argb)));
+}
+
+// A 64 x 64 picture with one rectangle of texels (edges on 8-texel blocks,
+// where the JPEG blocks keep them sharp) in another colour.
+std::string JpgWithRect(uint32_t outside, uint32_t inside, int x0, int y0, int x1, int y1) {
+    formats::Image image(64, 64, outside);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) image.Set(x, y, inside);
+    }
+    return AsString(formats::WriteJpg(image, 100));
+}
+
+// 9 x 9 vertices over 80 x 80 units; the ground rises one unit per column
+// from x = -40, and the height picks the texture: red below 3, green below 6, blue above.
+float Ramp(float x) {
+    return x / 10 + 4;
+}
+
+void WriteGameFolder(const ScopedGameDir& dir) {
+    dir.WriteFile("video.ini",
+                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
+                  "MultiSampleType=0\nBrightness=100\n");
+    dir.WriteFile("Data/GUI/Font.tga",
+                  AsString(formats::WriteTga(formats::Image(512, 256, 0xFFFFFFFF))));
+    std::string widths;
+    for (int i = 0; i < 128; ++i) widths += std::to_string(32 + i) + "=30\n";
+    dir.WriteFile("Data/GUI/FontWidth.ini", widths);
+
+    dir.WriteFile("Texture/Terra/Black.bmp", SolidBmp(0xFF000000));
+    dir.WriteFile("Texture/Terra/red.bmp", SolidBmp(0xFFFF0000));
+    dir.WriteFile("Texture/Terra/green.bmp", SolidBmp(0xFF00FF00));
+    dir.WriteFile("Texture/Terra/blue.bmp", SolidBmp(0xFF0000FF));
+    // Halves the ground below texel row 32 (south of z = -5).
+    dir.WriteFile("Texture/TerraLayers/shade0.jpg",
+                  JpgWithRect(0xFFFFFFFF, 0xFF808080, 0, 32, 64, 64));
+    // A yellow stamp over texels 24..40 x 8..24: x -6.25..16.25, z 28.75..6.25.
+    dir.WriteFile("Texture/TerraLayers/stamp0.jpg",
+                  JpgWithRect(0xFF000000, 0xFFFFFF00, 24, 8, 40, 24));
+    dir.WriteFile("Texture/TerraLayers/stampmask0.jpg",
+                  JpgWithRect(0xFF000000, 0xFFFFFFFF, 24, 8, 40, 24));
+
+    const std::string ground =
+        TerraBlock({"red.bmp", "green.bmp", "blue.bmp"}, 80, 80, 9, 9, [](int c, int) {
+            const float height = float(c);
+            return GroundVertex{height < 3 ? 1 : height < 6 ? 2 : 3, height};
+        });
+    dir.WriteFile("Data/Scenes/ground.txt",
+                  "3\nSceneObjects Begin\n Terra ground Begin\n" + ground +
+                      " End\n GFX Begin\n"
+                      "  TerraLayer Begin shade none End\n"
+                      "  TerraLayer Begin stamp stampmask End\n"
+                      " End\nEnd\nSceneControllers Begin End\nPostEffects Begin End\n");
+}
+
+class TerraApp : public C_App {
+public:
+    std::vector<BYTE> pixels;
+    UINT width = 0, height = 0;
+    int triangles = 0;
+
+    void Render() override {
+        C_App::Render();
+        triangles = gSceneManager.triangles;
+    }
+    void SaveOnExit() override {
+        const BYTE* frame = nullptr;
+        IDirect3DDevice8* device = gVideoSystem.device;
+        if (device && device->GetPresentedFrame(&frame, &width, &height)) {
+            pixels.assign(frame, frame + size_t(width) * height * 4);
+        }
+        C_App::SaveOnExit();
+    }
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The camera 100 units above the origin looking straight down, +x to the
+// right and +z up the screen, through the game's projection.
+Rgb GroundPixel(const TerraApp& app, float x, float z) {
+    const float depth = 100 - Ramp(x);
+    const float m11 = 1 / std::tan(0.94247776f / 2), m22 = 1 / std::tan(0.7679449f / 2);
+    const float fx = 0.5f + 0.5f * m11 * x / depth, fy = 0.5f - 0.5f * m22 * z / depth;
+    const UINT px = UINT(fx * float(app.width)), py = UINT(fy * float(app.height));
+    const BYTE* p = &app.pixels[(size_t(py) * app.width + px) * 4];
+    return Rgb{p[0], p[1], p[2]};
+}
+
+TEST(TerraRender, BlendsTheGroundTexturesAndLaysTheLayersOverThem) {
+    ScopedGameDir dir;
+    WriteGameFolder(dir);
+    SetDialogsEnabled(false);
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    SetMessageBoxSink([](const char* caption, const char* text) {
+        warnings.push_back(std::string(caption) + ": " + text);
+    });
+
+    TerraApp app;
+    RunOptions options;
+    options.scene = "Data/Scenes/ground.txt";
+    options.hasCamera = true;
+    const float camera[5] = {0, 100, 0, 0, -89.9f};
+    std::memcpy(options.camera, camera, sizeof camera);
+    options.frames = 3;
+    options.fixedDtMs = 10;
+    options.screenshot = "terrain.png";
+    app.SetRunOptions(options);
+    ASSERT_TRUE(app.Create(nullptr));
+    EXPECT_EQ(app.Run(), 0);
+    SetMessageBoxSink(nullptr);
+    for (const std::string& warning : warnings) ADD_FAILURE() << warning;
+    ASSERT_EQ(app.width, 800u);
+    ASSERT_EQ(app.height, 600u);
+    EXPECT_TRUE(dir.Exists("terrain.png"));
+    EXPECT_GT(app.triangles, 128);
+
+    const struct {
+        const char* where;
+        float x, z;
+        Rgb expected;
+        int tolerance;
+    } probes[] = {
+        {"red ground, low", -30, 20, {255, 0, 0}, 30},
+        {"green ground, middle", 0, 0, {0, 255, 0}, 30},
+        {"blue ground, high", 30, 20, {0, 0, 255}, 30},
+        // Half way from the last red column to the first green one.
+        {"red blending into green", -15, 20, {128, 128, 0}, 30},
+        {"green blending into blue", 15, 34, {0, 128, 128}, 30},
+        {"red under the shading layer", -30, -25, {128, 0, 0}, 30},
+        {"blue under the shading layer", 30, -25, {0, 0, 128}, 30},
+        {"the stamp replaces the green ground", 0, 17, {255, 255, 0}, 40},
+        {"the stamp over the green-blue blend", 11, 17, {255, 255, 0}, 40},
+    };
+    for (const auto& probe : probes) {
+        const Rgb seen = GroundPixel(app, probe.x, probe.z);
+        EXPECT_NEAR(seen.r, probe.expected.r, probe.tolerance) << probe.where;
+        EXPECT_NEAR(seen.g, probe.expected.g, probe.tolerance) << probe.where;
+        EXPECT_NEAR(seen.b, probe.expected.b, probe.tolerance) << probe.where;
+    }
+    // Around the terrain only the cleared background shows.
+    const BYTE* corner = &app.pixels[(10 * size_t(app.width) + 10) * 4];
+    EXPECT_LT(corner[0] + corner[1] + corner[2], 10);
+}
+
+}  // namespace
