@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/audio.h"
 #include "formats/bmp_tga.h"
 #include "formats/dds.h"
 #include "formats/emd.h"
@@ -77,6 +78,11 @@ int main(int argc, char** argv) {
     Write(dir / "dds" / "cube.dds",
           formats::WriteDds(faces, formats::DdsFormat::kDxt1, true, true));
     Write(dir / "emd" / "quad.emd", formats::WriteEmd(QuadMesh()));
+    formats::Sound click;
+    click.channels = 2;
+    click.rate = 8000;
+    for (int i = 0; i < 64; ++i) click.samples.push_back(float(i % 8) / 8.0f - 0.5f);
+    Write(dir / "wav" / "click.wav", formats::WriteWav(click));
     const std::string scene =
         "4\nSceneObjects Begin\n EMD rock Begin 1 0 0 0 1 0 0 0 1 0 0 10 2 \"Cube.emd\" End\n"
         " EMD_OctoTree tree Begin End\nEnd\nSceneControllers Begin End\nPostEffects Begin\n"
