@@ -67,6 +67,17 @@ struct Stream {
 };
 
 struct Device {
+    // A run that ends without BASS_Free still stops its stream thread cleanly.
+    ~Device() {
+        if (!worker.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        worker.join();
+    }
+
     std::mutex mutex;
     bool initialised = false;
     bool loopbackRequested = false;
