@@ -15,18 +15,20 @@ namespace {
 
 GuiManager* gActiveManager = nullptr;
 
-// The left/right button state machine: the first matching rule wins, and
-// while the left button is down the right one is ignored.
+// The left/right button state machine; while the left button is down the
+// right one is ignored. A press that lasts a single frame still ends in a
+// release: without it the pressed button would keep the mouse captured and
+// take the next click made anywhere else.
 int NextMouseState(int state, bool left, bool right) {
     switch (state) {
         case 0:
             return left ? 1 : right ? 4 : 0;
         case 1:
         case 2:
-            return left ? 2 : state == 2 ? 3 : 0;
+            return left ? 2 : 3;
         case 4:
         case 5:
-            return right ? 5 : state == 5 ? 6 : 0;
+            return right ? 5 : 6;
         default:
             return 0;
     }
