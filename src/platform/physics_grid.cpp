@@ -1,0 +1,173 @@
+#include "platform/physics_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct Corner {
+    int dc, dr;
+};
+
+// Each cell's two triangles as corner offsets, in the order and winding of the
+// collision mesh (both face +y).
+constexpr Corner kMainSplit[2][3] = {{{0, 1}, {0, 0}, {1, 1}}, {{1, 1}, {0, 0}, {1, 0}}};
+constexpr Corner kAntiSplit[2][3] = {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {1, 1}, {0, 1}}};
+
+bool Finite(float v) {
+    return std::isfinite(v);
+}
+
+void Sub(const double a[3], const double b[3], double out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = a[i] - b[i];
+}
+void CrossD(const double a[3], const double b[3], double out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+double DotD(const double a[3], const double b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// Slab clip of the segment's parameter range to lo <= p0 + t * d <= hi.
+bool ClipSlab(double p0, double d, double lo, double hi, double* t0, double* t1) {
+    if (d == 0) return p0 >= lo && p0 <= hi;
+    double a = (lo - p0) / d, b = (hi - p0) / d;
+    if (a > b) std::swap(a, b);
+    *t0 = std::max(*t0, a);
+    *t1 = std::min(*t1, b);
+    return *t0 <= *t1;
+}
+
+}  // namespace
+
+bool PhysGridTerrain::Set(const PhysTerrainGrid& grid) {
+    Clear();
+    if (grid.cols < 2 || grid.rows < 2 || !grid.heights) return false;
+    if (!(grid.cellX > 0) || !(grid.cellZ > 0) || !Finite(grid.cellX) || !Finite(grid.cellZ) ||
+        !Finite(grid.originX) || !Finite(grid.originZ))
+        return false;
+    // Keeps every index below comfortably inside an int.
+    if (int64_t(grid.cols) * grid.rows > (int64_t(1) << 26)) return false;
+    const size_t count = size_t(grid.cols) * size_t(grid.rows);
+    if (!std::all_of(grid.heights, grid.heights + count, Finite)) return false;
+    heights_.assign(grid.heights, grid.heights + count);
+    if (grid.antiDiagonal)
+        anti_.assign(grid.antiDiagonal,
+                     grid.antiDiagonal + size_t(grid.cols - 1) * size_t(grid.rows - 1));
+    cols_ = grid.cols;
+    rows_ = grid.rows;
+    originX_ = grid.originX;
+    originZ_ = grid.originZ;
+    cellX_ = grid.cellX;
+    cellZ_ = grid.cellZ;
+    return true;
+}
+
+void PhysGridTerrain::Clear() {
+    cols_ = rows_ = 0;
+    heights_.clear();
+    anti_.clear();
+}
+
+bool PhysGridTerrain::CastCell(int c, int r, const double from[3], const double dir[3], double* t,
+                               PhysV3* normal) const {
+    const auto& split = AntiDiagonal(c, r) ? kAntiSplit : kMainSplit;
+    // Inclusive edges, so a line down a shared edge or diagonal still hits.
+    constexpr double kEdge = 1e-6;
+    bool hit = false;
+    for (const auto& tri : split) {
+        double v[3][3];
+        for (int k = 0; k < 3; ++k) {
+            const PhysV3 p = Vertex(c + tri[k].dc, r + tri[k].dr);
+            v[k][0] = p.x;
+            v[k][1] = p.y;
+            v[k][2] = p.z;
+        }
+        double e1[3], e2[3], p[3], s[3], q[3];
+        Sub(v[1], v[0], e1);
+        Sub(v[2], v[0], e2);
+        CrossD(dir, e2, p);
+        const double det = DotD(e1, p);
+        if (std::fabs(det) < 1e-14) continue;
+        const double inv = 1.0 / det;
+        Sub(from, v[0], s);
+        const double a = DotD(s, p) * inv;
+        if (a < -kEdge || a > 1 + kEdge) continue;
+        CrossD(s, e1, q);
+        const double b = DotD(dir, q) * inv;
+        if (b < -kEdge || a + b > 1 + kEdge) continue;
+        const double tt = DotD(e2, q) * inv;
+        if (tt < 0 || tt > 1 || (hit && tt >= *t)) continue;
+        double n[3];
+        CrossD(e1, e2, n);
+        double len = std::sqrt(DotD(n, n));
+        if (DotD(n, dir) > 0) len = -len;
+        *t = tt;
+        *normal = {float(n[0] / len), float(n[1] / len), float(n[2] / len)};
+        hit = true;
+    }
+    return hit;
+}
+
+bool PhysGridTerrain::CastLine(PhysV3 from, PhysV3 to, float* fraction, PhysV3* normal) const {
+    if (Empty()) return false;
+    const double f[3] = {from.x, from.y, from.z};
+    const double d[3] = {double(to.x) - from.x, double(to.y) - from.y, double(to.z) - from.z};
+    // Grid coordinates: u along columns, w along rows.
+    const double u0 = (f[0] - originX_) / cellX_, du = d[0] / cellX_;
+    const double w0 = (originZ_ - f[2]) / cellZ_, dw = -d[2] / cellZ_;
+    double tEnter = 0, tExit = 1;
+    if (!ClipSlab(u0, du, 0, cols_ - 1, &tEnter, &tExit)) return false;
+    if (!ClipSlab(w0, dw, 0, rows_ - 1, &tEnter, &tExit)) return false;
+
+    const double uStart = u0 + du * tEnter, wStart = w0 + dw * tEnter;
+    int c = std::clamp(int(std::floor(uStart)), 0, cols_ - 2);
+    int r = std::clamp(int(std::floor(wStart)), 0, rows_ - 2);
+    const int stepC = du > 0 ? 1 : -1, stepR = dw > 0 ? 1 : -1;
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    const double deltaC = du != 0 ? std::fabs(1.0 / du) : kNever;
+    const double deltaR = dw != 0 ? std::fabs(1.0 / dw) : kNever;
+    double nextC = du != 0 ? ((du > 0 ? c + 1 : c) - u0) / du : kNever;
+    double nextR = dw != 0 ? ((dw > 0 ? r + 1 : r) - w0) / dw : kNever;
+
+    // Visiting cells in order along the line makes the first hit the nearest.
+    for (;;) {
+        double t = 0;
+        if (CastCell(c, r, f, d, &t, normal)) {
+            *fraction = float(t);
+            return true;
+        }
+        if (nextC < nextR) {
+            if (nextC > tExit) return false;
+            c += stepC;
+            nextC += deltaC;
+        } else {
+            if (nextR > tExit) return false;
+            r += stepR;
+            nextR += deltaR;
+        }
+        if (c < 0 || c > cols_ - 2 || r < 0 || r > rows_ - 2) return false;
+    }
+}
+
+void PhysBuildGridMesh(const PhysTerrainGrid& grid, float* vertices, int32_t* triangles) {
+    for (int r = 0; r < grid.rows; ++r) {
+        for (int c = 0; c < grid.cols; ++c) {
+            float* v = vertices + (size_t(c) + size_t(r) * size_t(grid.cols)) * 3;
+            v[0] = grid.originX + float(c) * grid.cellX;
+            v[1] = grid.heights[size_t(c) + size_t(r) * size_t(grid.cols)];
+            v[2] = grid.originZ - float(r) * grid.cellZ;
+        }
+    }
+    for (int c = 0; c + 1 < grid.cols; ++c) {
+        for (int r = 0; r + 1 < grid.rows; ++r) {
+            const bool anti = grid.antiDiagonal &&
+                              grid.antiDiagonal[size_t(c) + size_t(r) * size_t(grid.cols - 1)] != 0;
+            for (const auto& tri : anti ? kAntiSplit : kMainSplit)
+                for (const Corner& k : tri) *triangles++ = (c + k.dc) + (r + k.dr) * grid.cols;
+        }
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Line casts against the terrain straight from its height grid: the cells a
+// segment crosses are walked in order and only their two triangles are
+// tested, the same triangles as the terrain's collision mesh.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/physics.h"
+
+class PhysGridTerrain {
+public:
+    // Copies the grid; false (and empty) when it is malformed.
+    bool Set(const PhysTerrainGrid& grid);
+    void Clear();
+    bool Empty() const { return cols_ == 0; }
+    int Cols() const { return cols_; }
+    int Rows() const { return rows_; }
+
+    // The first crossing of the segment from..to with the terrain: fraction
+    // along the segment and the unit surface normal facing `from`.
+    bool CastLine(PhysV3 from, PhysV3 to, float* fraction, PhysV3* normal) const;
+
+    PhysV3 Vertex(int c, int r) const {
+        return {originX_ + float(c) * cellX_, heights_[size_t(c) + size_t(r) * size_t(cols_)],
+                originZ_ - float(r) * cellZ_};
+    }
+    bool AntiDiagonal(int c, int r) const {
+        return !anti_.empty() && anti_[size_t(c) + size_t(r) * size_t(cols_ - 1)] != 0;
+    }
+
+private:
+    bool CastCell(int c, int r, const double from[3], const double dir[3], double* t,
+                  PhysV3* normal) const;
+
+    int cols_ = 0, rows_ = 0;
+    float originX_ = 0, originZ_ = 0, cellX_ = 1, cellZ_ = 1;
+    std::vector<float> heights_;
+    std::vector<uint8_t> anti_;
+};
