@@ -49,6 +49,16 @@ void ContentOutput::AddMesh(const std::string& path, const formats::EmdFile& mes
     meshes_.push_back({path, mesh});
 }
 
+void ContentOutput::AddPreview(const std::string& title, const formats::Image& image) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    previews_.push_back({title, image});
+}
+
+std::vector<ContentOutput::Picture> ContentOutput::Previews() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return previews_;
+}
+
 std::vector<ContentOutput::Picture> ContentOutput::Pictures() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return pictures_;

@@ -26,6 +26,8 @@ public:
     // Every picture and mesh written, for the contact sheet.
     void AddPicture(const std::string& path, const formats::Image& image);
     void AddMesh(const std::string& path, const formats::EmdFile& mesh);
+    // A picture shown large on the contact sheet only (track views).
+    void AddPreview(const std::string& title, const formats::Image& image);
 
     struct Picture {
         std::string path;
@@ -37,6 +39,7 @@ public:
     };
     std::vector<Picture> Pictures() const;
     std::vector<Mesh> Meshes() const;
+    std::vector<Picture> Previews() const;
     std::vector<std::string> Files() const;
     uint64_t BytesWritten() const;
     bool Failed() const;
@@ -48,6 +51,7 @@ private:
     std::vector<std::string> files_;
     std::vector<Picture> pictures_;
     std::vector<Mesh> meshes_;
+    std::vector<Picture> previews_;
     uint64_t bytes_ = 0;
     std::string error_;
 };

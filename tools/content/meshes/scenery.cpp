@@ -271,16 +271,18 @@ void GenerateScenery(const ContentOptions& /*options*/, ContentOutput& out) {
     Save(out, "start_arch.emd", [](MeshBuilder& b) {
         Mat(b, "metal.jpg");
         b.BeginObject("posts");
-        for (float x : {-10.0f, 10.0f}) b.Box({0, 4, x}, {0.8f, 8, 0.8f}, kAll);
+        // The arch spans local x: the race turns the start line by the road's
+        // heading + 90 degrees, which lays local x across the road.
+        for (float x : {-10.0f, 10.0f}) b.Box({x, 4, 0}, {0.8f, 8, 0.8f}, kAll);
         Mat(b, "start_banner.jpg");
         b.BeginObject("banner");
-        b.Box({0, 7.2f, 0}, {0.4f, 1.6f, 20.8f},
-              {UvRect{0, 0, 1, 1}, UvRect{1, 0, 0, 1}, UvRect{0, 0, 0.1f, 0.1f},
-               UvRect{0, 0, 0.1f, 0.1f}, UvRect{0, 0, 0.1f, 0.1f}, UvRect{0, 0, 0.1f, 0.1f}});
+        b.Box({0, 7.2f, 0}, {20.8f, 1.6f, 0.4f},
+              {UvRect{0, 0, 0.1f, 0.1f}, UvRect{0, 0, 0.1f, 0.1f}, UvRect{0, 0, 0.1f, 0.1f},
+               UvRect{0, 0, 0.1f, 0.1f}, UvRect{0, 0, 1, 1}, UvRect{0, 0, 1, 1}});
         Mat(b, "chequer.jpg");
         b.BeginObject("line");
-        b.Quad({-0.8f, 0.03f, -10}, {0.8f, 0.03f, -10}, {0.8f, 0.03f, 10}, {-0.8f, 0.03f, 10},
-               UvRect{0, 0, 1, 10}, {0, 1, 0});
+        b.Quad({-10, 0.03f, -0.8f}, {10, 0.03f, -0.8f}, {10, 0.03f, 0.8f}, {-10, 0.03f, 0.8f},
+               UvRect{0, 0, 10, 1}, {0, 1, 0});
     });
     const char* skies[3] = {"sky_countryside", "sky_west", "sky_greece"};
     for (const char* sky : skies)

@@ -10,7 +10,7 @@
 namespace content {
 namespace {
 
-constexpr int kCell = 176, kThumb = 160, kLabel = 16, kColumns = 12;
+constexpr int kCell = 176, kThumb = 160, kLabel = 16, kColumns = 12, kPreview = 528;
 
 std::string Lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -54,9 +54,14 @@ Image BuildContactSheet(const ContentOutput& out) {
               [](const auto& a, const auto& b) { return a.path < b.path; });
     std::sort(meshes.begin(), meshes.end(),
               [](const auto& a, const auto& b) { return a.path < b.path; });
+    const std::vector<ContentOutput::Picture> previews = out.Previews();
     const size_t cells = pictures.size() + meshes.size();
     const int rows = int((cells + kColumns - 1) / kColumns);
-    Image sheet(kColumns * kCell, std::max(1, rows) * kCell + 30, 0xFF202024u);
+    // Track views go below the cells, four to a row at full size.
+    const int previewColumns = kColumns * kCell / kPreview;
+    const int previewRows = int((previews.size() + size_t(previewColumns) - 1) / size_t(previewColumns));
+    const int previewTop = std::max(1, rows) * kCell + 30;
+    Image sheet(kColumns * kCell, previewTop + previewRows * (kPreview + 8), 0xFF202024u);
     DrawText(sheet,
              "Dunmarrow content: " + std::to_string(pictures.size()) + " pictures, " +
                  std::to_string(meshes.size()) + " meshes",
@@ -87,6 +92,12 @@ Image BuildContactSheet(const ContentOutput& out) {
         RenderMesh(thumb, m.mesh, view, lookup);
         Blit(sheet, thumb, x, y, thumb.width, thumb.height);
         Label(sheet, m.path, x, y - kLabel + 4);
+    }
+    for (size_t i = 0; i < previews.size(); ++i) {
+        const Image& p = previews[i].image;
+        const int x = int(i % size_t(previewColumns)) * kPreview + 4,
+                  y = previewTop + int(i / size_t(previewColumns)) * (kPreview + 8);
+        Blit(sheet, p, x, y, kPreview - 8, kPreview - 8);
     }
     return sheet;
 }

@@ -1,11 +1,179 @@
 #include "tracks/tracks.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <thread>
+
 #include "generator.h"
+#include "meshes/cars.h"
+#include "pictures/painter.h"
+#include "rng.h"
+#include "tracks/ground.h"
+#include "tracks/heightfield.h"
+#include "tracks/minimap.h"
+#include "tracks/route.h"
+#include "tracks/scene_writer.h"
+#include "tracks/track_lists.h"
 
 namespace content {
+namespace {
 
-void GenerateTracks(const ContentOptions& /*options*/, ContentOutput& /*out*/) {
-    // Tracks arrive with the track generator; nothing is written yet.
+const std::string kBlank = "\xE0";
+
+TrackDesign Design(const std::string& name, const std::string& stem, Theme theme, int vertices,
+                   float cell, float radius, float aspect, float wiggle, float relief, float rim,
+                   int crests) {
+    TrackDesign d;
+    d.name = name, d.stem = stem, d.theme = theme, d.vertices = vertices, d.cell = cell;
+    d.radius = radius, d.aspect = aspect, d.wiggle = wiggle, d.relief = relief, d.rim = rim;
+    d.crests = crests;
+    d.salt = Rng::Hash(stem);
+    return d;
+}
+
+MeshBox BoxOf(const formats::EmdFile& mesh) {
+    MeshBox box;
+    bool any = false;
+    for (const auto& object : mesh.objects)
+        for (const auto& v : object.vertices)
+            for (int a = 0; a < 3; ++a) {
+                const float p = v.position[size_t(a)];
+                box.min[a] = any ? std::min(box.min[a], p) : p;
+                box.max[a] = any ? std::max(box.max[a], p) : p;
+                if (a == 2) any = true;
+            }
+    return box;
+}
+
+uint32_t Average(const formats::Image& img) {
+    uint64_t sum[3] = {};
+    const size_t n = size_t(img.width) * size_t(img.height);
+    for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) sum[c] += img.rgba[i * 4 + size_t(c)];
+    if (n == 0) return 0xFF808080u;
+    return Argb(255, int(sum[0] / n), int(sum[1] / n), int(sum[2] / n));
+}
+
+// A turn arrow painted on the road: v runs along the way of travel (ahead at the
+// bottom), u toward the driver's left.
+Image PaintArrow(bool left) {
+    Image img(64, 64, 0x00000000u);
+    const float side = left ? 1.0f : -1.0f;
+    const uint32_t paint = 0xF0F4F4F0u;
+    Line(img, 32 - side * 10, 6, 32 - side * 10, 34, 7, paint);
+    Line(img, 32 - side * 10, 34, 32 + side * 14, 50, 7, paint);
+    Line(img, 32 + side * 14, 50, 32 + side * 16, 34, 6, paint);
+    Line(img, 32 + side * 14, 50, 32 - side * 2, 56, 6, paint);
+    return img;
+}
+
+std::string Shown(std::string name) {
+    std::replace(name.begin(), name.end(), '\xE0', ' ');
+    return name;
+}
+
+}  // namespace
+
+std::vector<TrackDesign> TrackDesigns() {
+    // The first three are open from the start; the rest are unlocked in tournaments.
+    return {
+        Design("Countryside" + kBlank + "1", "countryside1", Theme::kCountryside, 161, 6.0f,
+               150, 1.15f, 0.26f, 14, 35, 2),
+        Design("Wild" + kBlank + "West" + kBlank + "1", "wildwest1", Theme::kWildWest, 161, 6.2f,
+               160, 1.0f, 0.3f, 18, 30, 3),
+        Design("Greece", "greece", Theme::kGreece, 151, 6.5f, 150, 0.9f, 0.3f, 26, 50, 2),
+        Design("Countryside" + kBlank + "2", "countryside2", Theme::kCountryside, 181, 6.0f,
+               190, 1.3f, 0.34f, 20, 40, 3),
+        Design("Wild" + kBlank + "West" + kBlank + "2", "wildwest2", Theme::kWildWest, 181, 6.2f,
+               200, 0.85f, 0.34f, 22, 35, 3),
+        Design("Canyon", "canyon", Theme::kWildWest, 171, 6.0f, 165, 1.2f, 0.3f, 8, 85, 2),
+        Design("Olympia", "olympia", Theme::kGreece, 191, 6.0f, 210, 1.1f, 0.36f, 32, 55, 3),
+    };
+}
+
+Track BuildTrack(const TrackDesign& design, uint64_t seed, const MeshBoxLookup& boxes) {
+    Track track;
+    track.design = design;
+    track.roadHalfWidth = kRoadHalfWidth;
+    if (design.theme == Theme::kWildWest && design.rim > 60) track.design.scenery = 0.6f;
+    Rng rng(seed ^ design.salt, "track");
+    const float half = float(design.vertices - 1) * design.cell / 2;
+    track.route = DesignRoute(design, rng, half - kCoverageMargin - 2.0f);
+    const uint32_t groundSeed = uint32_t(rng.Next());
+    const auto natural = NaturalGround(design, groundSeed);
+    GradeRoute(design, rng, natural, track.route);
+    track.ground = BuildHeightfield(design, track.route, natural);
+    track.set = GroundSetFor(design.theme);
+    PaintGround(track, groundSeed + 1);
+    const float sunYaw = float(rng.Range(0.3, 1.2)), sunUp = 0.75f;
+    track.sun = {std::cos(sunYaw) * std::sqrt(1 - sunUp * sunUp), sunUp,
+                 std::sin(sunYaw) * std::sqrt(1 - sunUp * sunUp)};
+    PlaceScenery(track, boxes, rng);
+    for (size_t i = 0; i < track.scenery.size(); ++i)
+        track.scenery[i].name = design.stem + "_" + std::to_string(i);
+    return track;
+}
+
+MeshBoxLookup MeshBoxes(const ContentOutput& out) {
+    auto boxes = std::make_shared<std::map<std::string, MeshBox>>();
+    for (const ContentOutput::Mesh& m : out.Meshes()) {
+        const size_t slash = m.path.find_last_of('/');
+        (*boxes)[m.path.substr(slash + 1)] = BoxOf(m.mesh);
+    }
+    return [boxes](const std::string& name) {
+        auto it = boxes->find(name);
+        return it == boxes->end() ? MeshBox{} : it->second;
+    };
+}
+
+void GenerateTracks(const ContentOptions& options, ContentOutput& out) {
+    SavePicture(out, "Texture/TerraDecals/arrow_left.tga", PaintArrow(true));
+    SavePicture(out, "Texture/TerraDecals/arrow_right.tga", PaintArrow(false));
+    const MeshBoxLookup boxes = MeshBoxes(out);
+    std::map<std::string, uint32_t> average;
+    for (const ContentOutput::Picture& p : out.Pictures()) {
+        const size_t slash = p.path.find_last_of('/');
+        average[p.path.substr(slash + 1)] = Average(p.image);
+    }
+    const ColourLookup colours = [&average](const std::string& name) {
+        auto it = average.find(name);
+        return it == average.end() ? 0xFF808080u : it->second;
+    };
+    const std::vector<TrackDesign> designs = TrackDesigns();
+    std::vector<TrackEntry> entries(designs.size());
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < designs.size(); ++i)
+        workers.emplace_back([&, i] {
+            const TrackDesign& d = designs[i];
+            const Track track = BuildTrack(d, options.seed, boxes);
+            const formats::Image light = BakeLightMap(track, 512);
+            SavePicture(out, "Texture/TerraLayers/light_" + d.stem + "0.jpg", light);
+            const std::string map = "map_" + d.stem + ".tga";
+            const formats::Image mini = DrawMiniMap(track, 256);
+            SavePicture(out, "Texture/HUD/" + map, mini);
+            const char* skies[3] = {"sky_countryside.emd", "sky_west.emd", "sky_greece.emd"};
+            const SceneNames names{"light_" + d.stem, map, skies[int(d.theme)]};
+            entries[i] = {d.name, d.stem + "_fwd.txt", d.stem + "_bck.txt", "Texture/HUD/" + map};
+            out.WriteText("Data/Scenes/" + entries[i].forward, WriteScene(track, false, names, boxes));
+            out.WriteText("Data/Scenes/" + entries[i].backward, WriteScene(track, true, names, boxes));
+            formats::Image view = DrawTopDown(track, light, colours, 512);
+            Blit(view, mini, 512 - 132, 4, 128, 128);
+            char caption[160];
+            std::snprintf(caption, sizeof caption, "%s: %.0f m, %zu waypoints, %zu objects",
+                          Shown(d.name).c_str(), double(track.route.length),
+                          track.route.waypoints.size(), track.scenery.size());
+            DrawText(view, caption, 8, 20, 15, 0xFFFFFFFFu, FontFace::kBold);
+            out.AddPreview("Track " + Shown(d.name), view);
+        });
+    for (std::thread& t : workers) t.join();
+    out.WriteText("Data/TrackList.txt", WriteTrackList(entries));
+    std::vector<std::string> trackNames, carNames;
+    for (const TrackDesign& d : designs) trackNames.push_back(d.name);
+    for (const CarDesign& c : CarDesigns()) carNames.push_back(c.name);
+    out.WriteText("Data/TourList.txt", WriteTourList(DesignTournaments(trackNames, carNames)));
 }
 
 }  // namespace content
