@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "data/tour_list.h"
 #include "data/track_list.h"
 #include "gui/glyph_layout.h"
+#include "gui/gui_manager.h"
 #include "platform/d3dx8_texture.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -135,6 +137,16 @@ bool CheckFile(IDirect3DDevice8* device, const std::string& path) {
         LoadPlaylist(path, &list);
     } else if (lower == "data/topten.txt") {
         LoadTopRacers(path);
+    } else if (lower == "data/skin.txt") {
+        GUI_Skin skin;
+        skin.LoadSkin(path.c_str());
+        if (skin.elements.size() < 16) {
+            Problem("defines " + std::to_string(skin.elements.size()) +
+                    " elements; the widgets use 16");
+        }
+    } else if (lower == "data/gui/gui.txt") {
+        auto layout = std::make_unique<GuiManager>();
+        layout->LoadLayout(path.c_str());
     } else if (lower == "data/gui/fontwidth.ini") {
         CheckFontWidths(path);
     } else {

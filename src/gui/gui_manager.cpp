@@ -42,8 +42,8 @@ GuiManager* ActiveGuiManager() {
 
 GuiManager::~GuiManager() {
     if (gActiveManager == this) gActiveManager = nullptr;
+    // Each widget forgets the focus and capture it holds as it goes.
     DestroyChildren();
-    ResetFocusAndCapture();
 }
 
 void GuiManager::ClearGui() {
