@@ -92,5 +92,8 @@ int main(int argc, char** argv) {
     std::string widths;
     for (int i = 0; i < 128; ++i) widths += std::to_string(32 + i) + "=" + std::to_string(i % 33) + " ";
     Write(dir / "font_widths" / "FontWidth.ini", formats::Bytes(widths.begin(), widths.end()));
+    const std::string terrain =
+        "2 a.bmp b.bmp 30 20 4 3 1 0 1 .5 2 1 2 1.5 1 2 2 2.5 1 3 2 3.5 1 4 2 4.5 1 5 2 5.5";
+    Write(dir / "terrain" / "block.txt", formats::Bytes(terrain.begin(), terrain.end()));
     return 0;
 }
