@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "platform/physics.h"
+#include "platform/physics_bullet_internal.h"
 #include "platform/physics_grid.h"
+
+using namespace phys_bullet;
 
 namespace {
 
@@ -24,35 +27,6 @@ constexpr int kTerrainFilter = 64;
 // Stops a huge time step from stalling the game: at most this much simulated
 // time per Advance(seconds) call.
 constexpr int kMaxStepsPerAdvance = 2560;
-
-btVector3 ToBt(PhysV3 v) {
-    return {v.x, v.y, v.z};
-}
-PhysV3 FromBt(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
-
-// Our rows are body axes; Bullet's basis has them as columns.
-btMatrix3x3 ToBt(const PhysM3& m) {
-    const PhysV3* a = m.axis;
-    return btMatrix3x3(a[0].x, a[1].x, a[2].x, a[0].y, a[1].y, a[2].y, a[0].z, a[1].z, a[2].z);
-}
-PhysM3 FromBt(const btMatrix3x3& b) {
-    PhysM3 m;
-    for (int i = 0; i < 3; ++i) m.axis[i] = FromBt(b.getColumn(i));
-    return m;
-}
-btTransform ToBt(const PhysT3& t) {
-    return btTransform(ToBt(t.rot), ToBt(t.pos));
-}
-
-bool Finite(PhysV3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-int ClampId(int id) {
-    return id >= 0 && id < kPhysMaxCollisionIds ? id : 0;
-}
 
 // Contacts against the terrain's internal edges get the face normal instead
 // of the edge's, so boxes do not trip over the seams between triangles.
@@ -64,83 +38,6 @@ bool AdjustTerrainEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* wra
     else if (wrap0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
         btAdjustInternalEdgeContacts(cp, wrap0, wrap1, partId0, index0);
     return true;
-}
-
-class BulletSimulator;
-
-struct GeometryImpl : PhysGeometry {
-    enum class Kind { kNone, kBox, kSphere, kCylinder } kind = Kind::kNone;
-    PhysV3 size;
-    PhysT3 transform;
-};
-
-struct SensorImpl : PhysSensor {
-    PhysV3 pos, line{0, -1, 0};
-    float depth = 0;
-    PhysV3 normal, contact;
-    PhysBodyCore* hit = nullptr;
-    bool terrain = false;
-};
-
-struct ControllerImpl : PhysController {
-    PhysRigidBody* body = nullptr;
-    PhysControllerCallback* callback = nullptr;
-    int period = 0;
-    PhysV3 force, torque;
-};
-
-}  // namespace
-
-struct PhysBodyCore {
-    static PhysBodyCore* Of(const PhysBody* body) { return body->core_; }
-
-    BulletSimulator* sim = nullptr;
-    PhysBody* self = nullptr;
-    bool rigid = false;
-    void* userData = nullptr;
-    std::unique_ptr<btRigidBody> bt;
-    std::unique_ptr<btCollisionShape> shape;  // compound or empty
-    std::vector<std::unique_ptr<btCollisionShape>> children;
-    std::vector<std::unique_ptr<GeometryImpl>> geometries;
-};
-
-namespace {
-
-struct RigidImpl : PhysRigidBody {
-    RigidImpl() { core_ = &core; }
-    PhysBodyCore core;
-    float mass = 1;
-    PhysV3 inertia = PhysBoxInertiaTensor(1, 1, 1, 1);
-    PhysV3 force, torque;  // persistent, SetForce/SetTorque
-    std::vector<std::unique_ptr<SensorImpl>> sensors;
-    std::vector<std::unique_ptr<ControllerImpl>> controllers;
-};
-
-struct AnimatedImpl : PhysAnimatedBody {
-    AnimatedImpl() { core_ = &core; }
-    PhysBodyCore core;
-};
-
-RigidImpl* Impl(PhysRigidBody* b) {
-    return static_cast<RigidImpl*>(b);
-}
-const RigidImpl* Impl(const PhysRigidBody* b) {
-    return static_cast<const RigidImpl*>(b);
-}
-GeometryImpl* Impl(PhysGeometry* g) {
-    return static_cast<GeometryImpl*>(g);
-}
-const GeometryImpl* Impl(const PhysGeometry* g) {
-    return static_cast<const GeometryImpl*>(g);
-}
-const SensorImpl* Impl(const PhysSensor* s) {
-    return static_cast<const SensorImpl*>(s);
-}
-ControllerImpl* Impl(PhysController* c) {
-    return static_cast<ControllerImpl*>(c);
-}
-const ControllerImpl* Impl(const PhysController* c) {
-    return static_cast<const ControllerImpl*>(c);
 }
 
 // The collision-id table decides per pair, every step, whether Bullet looks
@@ -208,10 +105,6 @@ public:
     void Advance(float seconds) override;
     int64_t StepCount() const override { return stepCount_; }
 
-    btDiscreteDynamicsWorld& World() { return *world_; }
-    // Puts a body back into the world after its shape changed.
-    void Reinsert(PhysBodyCore& core);
-
 private:
     void InitCore(PhysBodyCore& core, PhysBody* self, bool rigid);
     void RemoveCore(PhysBodyCore& core);
@@ -260,9 +153,6 @@ btDefaultCollisionConstructionInfo ConstructionInfo(const PhysSizeInfo& sizes) {
 
 BulletSimulator::BulletSimulator(const PhysSizeInfo& sizes, PhysV3 gravity)
     : gravity_(gravity), config_(ConstructionInfo(sizes)) {
-    // Several contact points per step: a box landing flat on the terrain's
-    // triangles otherwise tips on its first single point and slides.
-    config_.setConvexConvexMultipointIterations(3, 3);
     for (auto& row : table_) std::fill(std::begin(row), std::end(row), PHYS_RESPONSE_IMPULSE);
     dispatcher_ = std::make_unique<TableDispatcher>(&config_, table_);
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), &broadphase_, &solver_,
@@ -282,7 +172,7 @@ BulletSimulator::~BulletSimulator() {
 }
 
 void BulletSimulator::InitCore(PhysBodyCore& core, PhysBody* self, bool rigid) {
-    core.sim = this;
+    core.world = world_.get();
     core.self = self;
     core.rigid = rigid;
     core.shape = std::make_unique<btEmptyShape>();
@@ -293,17 +183,7 @@ void BulletSimulator::InitCore(PhysBodyCore& core, PhysBody* self, bool rigid) {
     core.bt->setUserPointer(&core);
     core.bt->setUserIndex(0);
     if (rigid) core.bt->setActivationState(DISABLE_DEACTIVATION);
-    Reinsert(core);
-}
-
-void BulletSimulator::Reinsert(PhysBodyCore& core) {
-    if (core.bt->isInWorld()) world_->removeRigidBody(core.bt.get());
-    if (core.rigid)
-        world_->addRigidBody(core.bt.get(), btBroadphaseProxy::DefaultFilter,
-                             btBroadphaseProxy::AllFilter);
-    else
-        world_->addRigidBody(core.bt.get(), btBroadphaseProxy::StaticFilter,
-                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    InsertBody(core);
 }
 
 void BulletSimulator::RemoveCore(PhysBodyCore& core) {
@@ -549,292 +429,3 @@ PhysV3 PhysBoxInertiaTensor(float width, float height, float depth, float mass) 
     const float w2 = width * width, h2 = height * height, d2 = depth * depth;
     return {mass * (h2 + d2) / 12, mass * (w2 + d2) / 12, mass * (w2 + h2) / 12};
 }
-
-// ---------------------------------------------------------------------------
-// The public classes' operations.
-
-namespace {
-
-btRigidBody& Bt(const PhysBody* body) {
-    return *PhysBodyCore::Of(body)->bt;
-}
-
-// Bullet keeps a collision margin inside boxes and cylinders; small shapes
-// get a smaller one so that their outer size stays exact.
-void FitMargin(btConvexInternalShape* shape, const btVector3& halfExtents) {
-    shape->setMargin(std::min(0.04f, 0.25f * halfExtents.minAxis()));
-}
-
-std::unique_ptr<btCollisionShape> MakeShape(const GeometryImpl& g) {
-    const btVector3 half = ToBt(g.size) * 0.5f;
-    switch (g.kind) {
-        case GeometryImpl::Kind::kBox: {
-            auto box = std::make_unique<btBoxShape>(half);
-            FitMargin(box.get(), half);
-            return box;
-        }
-        case GeometryImpl::Kind::kSphere:
-            return std::make_unique<btSphereShape>(half.x());
-        case GeometryImpl::Kind::kCylinder: {
-            const btVector3 extents(half.x(), half.y(), half.x());
-            auto cylinder = std::make_unique<btCylinderShape>(extents);
-            FitMargin(cylinder.get(), extents);
-            return cylinder;
-        }
-        case GeometryImpl::Kind::kNone:
-            break;
-    }
-    return nullptr;
-}
-
-bool PositiveSizes(std::initializer_list<float> sizes) {
-    return std::all_of(sizes.begin(), sizes.end(),
-                       [](float v) { return std::isfinite(v) && v > 0; });
-}
-
-}  // namespace
-
-void PhysGeometry::SetBoxSize(float width, float height, float depth) {
-    GeometryImpl* g = Impl(this);
-    g->kind = PositiveSizes({width, height, depth}) ? GeometryImpl::Kind::kBox
-                                                    : GeometryImpl::Kind::kNone;
-    g->size = {width, height, depth};
-}
-
-void PhysGeometry::SetSphereDiameter(float diameter) {
-    GeometryImpl* g = Impl(this);
-    g->kind = PositiveSizes({diameter}) ? GeometryImpl::Kind::kSphere : GeometryImpl::Kind::kNone;
-    g->size = {diameter, diameter, diameter};
-}
-
-void PhysGeometry::SetCylinder(float diameter, float height) {
-    GeometryImpl* g = Impl(this);
-    g->kind = PositiveSizes({diameter, height}) ? GeometryImpl::Kind::kCylinder
-                                                : GeometryImpl::Kind::kNone;
-    g->size = {diameter, height, diameter};
-}
-
-void PhysGeometry::SetTransform(const PhysT3& transform) {
-    Impl(this)->transform = transform;
-}
-PhysT3 PhysGeometry::GetTransform() const {
-    return Impl(this)->transform;
-}
-
-void PhysSensor::SetLineSensor(PhysV3 pos, PhysV3 lineVector) {
-    auto* s = static_cast<SensorImpl*>(this);
-    s->pos = pos;
-    s->line = lineVector;
-}
-PhysV3 PhysSensor::GetLinePos() const {
-    return Impl(this)->pos;
-}
-PhysV3 PhysSensor::GetLineVector() const {
-    return Impl(this)->line;
-}
-PhysV3 PhysSensor::GetLineUnitVector() const {
-    const PhysV3 line = Impl(this)->line;
-    const float length = Length(line);
-    return length > 0 ? line * (1 / length) : PhysV3{};
-}
-float PhysSensor::GetDetectDepth() const {
-    return Impl(this)->depth;
-}
-PhysV3 PhysSensor::GetDetectNormal() const {
-    return Impl(this)->normal;
-}
-PhysV3 PhysSensor::GetDetectContactPoint() const {
-    return Impl(this)->contact;
-}
-PhysRigidBody* PhysSensor::GetDetectRigidBody() const {
-    const PhysBodyCore* hit = Impl(this)->hit;
-    return hit && hit->rigid ? static_cast<PhysRigidBody*>(hit->self) : nullptr;
-}
-PhysAnimatedBody* PhysSensor::GetDetectAnimatedBody() const {
-    const PhysBodyCore* hit = Impl(this)->hit;
-    return hit && !hit->rigid ? static_cast<PhysAnimatedBody*>(hit->self) : nullptr;
-}
-bool PhysSensor::DetectsTerrain() const {
-    return Impl(this)->terrain;
-}
-
-PhysRigidBody* PhysController::GetRigidBody() const {
-    return Impl(this)->body;
-}
-void PhysController::SetControllerForce(PhysV3 force) {
-    Impl(this)->force = force;
-}
-void PhysController::SetControllerTorque(PhysV3 torque) {
-    Impl(this)->torque = torque;
-}
-PhysV3 PhysController::GetControllerForce() const {
-    return Impl(this)->force;
-}
-PhysV3 PhysController::GetControllerTorque() const {
-    return Impl(this)->torque;
-}
-
-PhysGeometry* PhysBody::AddGeometry() {
-    core_->geometries.push_back(std::make_unique<GeometryImpl>());
-    return core_->geometries.back().get();
-}
-
-int PhysBody::GetGeometryCount() const {
-    return int(core_->geometries.size());
-}
-
-void PhysBody::UpdateBoundingInfo() {
-    PhysBodyCore& core = *core_;
-    std::vector<std::unique_ptr<btCollisionShape>> children;
-    auto compound = std::make_unique<btCompoundShape>(false, int(core.geometries.size()));
-    for (const auto& g : core.geometries) {
-        std::unique_ptr<btCollisionShape> shape = MakeShape(*g);
-        if (!shape) continue;
-        compound->addChildShape(ToBt(g->transform), shape.get());
-        children.push_back(std::move(shape));
-    }
-    // The old shapes may only go once Bullet no longer holds the body.
-    if (core.bt->isInWorld()) core.sim->World().removeRigidBody(core.bt.get());
-    if (children.empty())
-        core.shape = std::make_unique<btEmptyShape>();
-    else
-        core.shape = std::move(compound);
-    core.bt->setCollisionShape(core.shape.get());
-    core.children = std::move(children);
-    core.sim->Reinsert(core);
-}
-
-void PhysBody::SetPos(PhysV3 pos) {
-    if (!Finite(pos)) return;
-    btTransform t = Bt(this).getWorldTransform();
-    t.setOrigin(ToBt(pos));
-    if (core_->rigid) {
-        Bt(this).setCenterOfMassTransform(t);
-    } else {
-        Bt(this).setWorldTransform(t);
-        Bt(this).setInterpolationWorldTransform(t);
-    }
-    core_->sim->World().updateSingleAabb(&Bt(this));
-}
-
-PhysV3 PhysBody::GetPos() const {
-    return FromBt(Bt(this).getWorldTransform().getOrigin());
-}
-
-void PhysBody::SetRotation(const PhysM3& rotation) {
-    for (const PhysV3& axis : rotation.axis)
-        if (!Finite(axis)) return;
-    btTransform t = Bt(this).getWorldTransform();
-    t.setBasis(ToBt(rotation));
-    if (core_->rigid) {
-        Bt(this).setCenterOfMassTransform(t);
-    } else {
-        Bt(this).setWorldTransform(t);
-        Bt(this).setInterpolationWorldTransform(t);
-    }
-    core_->sim->World().updateSingleAabb(&Bt(this));
-}
-
-PhysM3 PhysBody::GetRotation() const {
-    return FromBt(Bt(this).getWorldTransform().getBasis());
-}
-
-PhysT3 PhysBody::GetTransform() const {
-    const btTransform& t = Bt(this).getWorldTransform();
-    return {FromBt(t.getBasis()), FromBt(t.getOrigin())};
-}
-
-void PhysBody::SetCollisionID(int id) {
-    Bt(this).setUserIndex(ClampId(id));
-}
-int PhysBody::GetCollisionID() const {
-    return Bt(this).getUserIndex();
-}
-void PhysBody::SetUserData(void* data) {
-    core_->userData = data;
-}
-void* PhysBody::GetUserData() const {
-    return core_->userData;
-}
-
-void PhysRigidBody::SetMass(float mass) {
-    if (!(mass > 0) || !std::isfinite(mass)) return;
-    RigidImpl* body = Impl(this);
-    body->mass = mass;
-    Bt(this).setMassProps(mass, ToBt(body->inertia));
-    Bt(this).updateInertiaTensor();
-    Bt(this).setGravity(core_->sim->World().getGravity());
-}
-
-float PhysRigidBody::GetMass() const {
-    return Impl(this)->mass;
-}
-
-void PhysRigidBody::SetInertiaTensor(PhysV3 diagonal) {
-    if (!Finite(diagonal) || diagonal.x < 0 || diagonal.y < 0 || diagonal.z < 0) return;
-    RigidImpl* body = Impl(this);
-    body->inertia = diagonal;
-    Bt(this).setMassProps(body->mass, ToBt(diagonal));
-    Bt(this).updateInertiaTensor();
-}
-
-void PhysRigidBody::SetVelocity(PhysV3 velocity) {
-    if (Finite(velocity)) Bt(this).setLinearVelocity(ToBt(velocity));
-}
-PhysV3 PhysRigidBody::GetVelocity() const {
-    return FromBt(Bt(this).getLinearVelocity());
-}
-void PhysRigidBody::SetAngularVelocity(PhysV3 angularVelocity) {
-    if (Finite(angularVelocity)) Bt(this).setAngularVelocity(ToBt(angularVelocity));
-}
-PhysV3 PhysRigidBody::GetAngularVelocity() const {
-    return FromBt(Bt(this).getAngularVelocity());
-}
-PhysV3 PhysRigidBody::GetVelocityAtPoint(PhysV3 relativePoint) const {
-    return FromBt(Bt(this).getVelocityInLocalPoint(ToBt(relativePoint)));
-}
-
-void PhysRigidBody::SetForce(PhysV3 force) {
-    if (Finite(force)) Impl(this)->force = force;
-}
-void PhysRigidBody::SetTorque(PhysV3 torque) {
-    if (Finite(torque)) Impl(this)->torque = torque;
-}
-PhysV3 PhysRigidBody::GetForce() const {
-    return Impl(this)->force;
-}
-PhysV3 PhysRigidBody::GetTorque() const {
-    return Impl(this)->torque;
-}
-
-void PhysRigidBody::ApplyImpulse(PhysV3 impulse) {
-    if (Finite(impulse)) Bt(this).applyCentralImpulse(ToBt(impulse));
-}
-void PhysRigidBody::ApplyImpulse(PhysV3 impulse, PhysV3 worldPoint) {
-    if (!Finite(impulse) || !Finite(worldPoint)) return;
-    Bt(this).applyImpulse(ToBt(impulse), ToBt(worldPoint) - Bt(this).getCenterOfMassPosition());
-}
-
-PhysSensor* PhysRigidBody::AddSensor() {
-    Impl(this)->sensors.push_back(std::make_unique<SensorImpl>());
-    return Impl(this)->sensors.back().get();
-}
-int PhysRigidBody::GetSensorCount() const {
-    return int(Impl(this)->sensors.size());
-}
-PhysSensor* PhysRigidBody::GetSensor(int index) const {
-    const auto& sensors = Impl(this)->sensors;
-    return index >= 0 && index < int(sensors.size()) ? sensors[size_t(index)].get() : nullptr;
-}
-
-PhysController* PhysRigidBody::AddController(PhysControllerCallback* callback, int period) {
-    if (!callback) return nullptr;
-    auto controller = std::make_unique<ControllerImpl>();
-    controller->body = this;
-    controller->callback = callback;
-    controller->period = std::max(0, period);
-    Impl(this)->controllers.push_back(std::move(controller));
-    return Impl(this)->controllers.back().get();
-}
-
-void PhysRigidBody::SetCollideConnected(bool) {}

@@ -1,0 +1,124 @@
+#pragma once
+// The records behind the public classes of physics.h, shared by the Bullet
+// simulator (physics_bullet.cpp) and the body operations (physics_body.cpp).
+// Included by those two files only.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/physics.h"
+
+namespace phys_bullet {
+
+inline btVector3 ToBt(PhysV3 v) {
+    return {v.x, v.y, v.z};
+}
+inline PhysV3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+
+// Our rows are body axes; Bullet's basis has them as columns.
+inline btMatrix3x3 ToBt(const PhysM3& m) {
+    const PhysV3* a = m.axis;
+    return btMatrix3x3(a[0].x, a[1].x, a[2].x, a[0].y, a[1].y, a[2].y, a[0].z, a[1].z, a[2].z);
+}
+inline PhysM3 FromBt(const btMatrix3x3& b) {
+    PhysM3 m;
+    for (int i = 0; i < 3; ++i) m.axis[i] = FromBt(b.getColumn(i));
+    return m;
+}
+inline btTransform ToBt(const PhysT3& t) {
+    return btTransform(ToBt(t.rot), ToBt(t.pos));
+}
+
+inline int ClampId(int id) {
+    return id >= 0 && id < kPhysMaxCollisionIds ? id : 0;
+}
+
+inline bool Finite(PhysV3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+struct GeometryImpl : PhysGeometry {
+    enum class Kind { kNone, kBox, kSphere, kCylinder } kind = Kind::kNone;
+    PhysV3 size;
+    PhysT3 transform;
+};
+
+struct SensorImpl : PhysSensor {
+    PhysV3 pos, line{0, -1, 0};
+    float depth = 0;
+    PhysV3 normal, contact;
+    PhysBodyCore* hit = nullptr;
+    bool terrain = false;
+};
+
+struct ControllerImpl : PhysController {
+    PhysRigidBody* body = nullptr;
+    PhysControllerCallback* callback = nullptr;
+    int period = 0;
+    PhysV3 force, torque;
+};
+
+}  // namespace phys_bullet
+
+struct PhysBodyCore {
+    static PhysBodyCore* Of(const PhysBody* body) { return body->core_; }
+
+    btDiscreteDynamicsWorld* world = nullptr;
+    PhysBody* self = nullptr;
+    bool rigid = false;
+    void* userData = nullptr;
+    std::unique_ptr<btRigidBody> bt;
+    std::unique_ptr<btCollisionShape> shape;  // compound or empty
+    std::vector<std::unique_ptr<btCollisionShape>> children;
+    std::vector<std::unique_ptr<phys_bullet::GeometryImpl>> geometries;
+};
+
+namespace phys_bullet {
+
+struct RigidImpl : PhysRigidBody {
+    RigidImpl() { core_ = &core; }
+    PhysBodyCore core;
+    float mass = 1;
+    PhysV3 inertia = PhysBoxInertiaTensor(1, 1, 1, 1);
+    PhysV3 force, torque;  // persistent, SetForce/SetTorque
+    std::vector<std::unique_ptr<SensorImpl>> sensors;
+    std::vector<std::unique_ptr<ControllerImpl>> controllers;
+};
+
+struct AnimatedImpl : PhysAnimatedBody {
+    AnimatedImpl() { core_ = &core; }
+    PhysBodyCore core;
+};
+
+inline RigidImpl* Impl(PhysRigidBody* b) {
+    return static_cast<RigidImpl*>(b);
+}
+inline const RigidImpl* Impl(const PhysRigidBody* b) {
+    return static_cast<const RigidImpl*>(b);
+}
+inline GeometryImpl* Impl(PhysGeometry* g) {
+    return static_cast<GeometryImpl*>(g);
+}
+inline const GeometryImpl* Impl(const PhysGeometry* g) {
+    return static_cast<const GeometryImpl*>(g);
+}
+inline const SensorImpl* Impl(const PhysSensor* s) {
+    return static_cast<const SensorImpl*>(s);
+}
+inline ControllerImpl* Impl(PhysController* c) {
+    return static_cast<ControllerImpl*>(c);
+}
+inline const ControllerImpl* Impl(const PhysController* c) {
+    return static_cast<const ControllerImpl*>(c);
+}
+
+// (Re)adds a body to its world with the broadphase groups of its kind; a body
+// must leave the world before its shape changes.
+void InsertBody(PhysBodyCore& core);
+
+}  // namespace phys_bullet
