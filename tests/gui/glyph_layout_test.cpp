@@ -19,7 +19,7 @@ TEST(GlyphLayout, MapsBytesToCells) {
     const struct {
         char c;
         int glyph;
-    } cases[] = {{' ', 0}, {'A', 33}, {'\t', 0}, {static_cast<char>(200), 0},
+    } cases[] = {{' ', 0},     {'A', 33}, {'\t', 0}, {static_cast<char>(200), 0},
                  {'\x7f', 95}, {'?', 31}};
     for (const auto& c : cases) EXPECT_EQ(layout.GlyphIndex(c.c), c.glyph) << int(c.c);
     layout.numChars = 40;
