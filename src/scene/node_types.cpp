@@ -1,4 +1,5 @@
 #include "gui/font_node.h"
+#include "physics/physics_node.h"
 #include "render/emd_node.h"
 #include "render/octree_node.h"
 #include "scene/fade.h"
@@ -19,4 +20,5 @@ void RegisterNodeTypes() {
     RegisterNodeDesc(&kFadeDesc);
     RegisterNodeDesc(&kFontDesc);
     RegisterGfxDesc(&kTerraLayerDesc);
+    RegisterGfxDesc(&kPhysicsDesc);
 }

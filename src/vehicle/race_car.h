@@ -77,10 +77,10 @@ struct RaceCar {
     float previousSpeed = 0.0f;
     float heading = 0.0f;  // degrees, 0..360
     float MAX_STEER = 0, STEER = 0;
-    int steerInput = 0;        // 1 right, -1 left, 0 none
-    float steerAngle = 0.0f;   // radians, positive is right
-    float suspension[4] = {};  // 1 - sensor depth, capped at 0.4
-    D3DXVECTOR3 wheelDirection[4] = {};
+    int steerInput = 0;                      // 1 right, -1 left, 0 none
+    float steerAngle = 0.0f;                 // radians, positive is right
+    float suspension[4] = {};                // 1 - sensor depth, capped at 0.4
+    D3DXVECTOR3 wheelDirection = {1, 0, 0};  // world direction the front wheels roll in
     float wheelSpin[4] = {};
     float wheelTorque[4] = {};
     D3DXVECTOR3 box1Size = {0, 0, 0}, box1Position = {0, 0, 0};
@@ -124,6 +124,11 @@ public:
     void RigidBodyControllerCallback(PhysController* controller, float timeStep) override;
 };
 
+// Step 6 of UpdateCar for an active car: the opponent driver or the player's
+// track check, installed by the race controller (null: inputs stay as set).
+using CarDriverFn = void (*)(RaceCar& car);
+extern CarDriverFn gCarDriver;
+
 extern RaceCar gRaceCars[kCarSlots];
 // The race's car index per slot (-1 = empty); the race controller writes it.
 extern int gRaceCarIndex[kCarSlots];
@@ -153,6 +158,10 @@ void StepRaceSimulation(PhysSimulator* sim, float dt);
 void UpdateCarBlinking();
 void SetCarCollisionTable(PhysSimulator* sim);
 void CarCollisionCallback(const PhysCollisionInfo& info, void* user);
+
+// Frees every built car's shadow buffer and forgets its body (the bodies go
+// with the simulator); run when the race ends.
+void ReleaseCars();
 
 // Car sounds. Crash samples load with the race controller; engine samples at
 // race start for the occupied slots.
