@@ -1,5 +1,6 @@
 #include "gui/font_node.h"
 #include "physics/physics_node.h"
+#include "race/game_logic.h"
 #include "render/emd_node.h"
 #include "render/octree_node.h"
 #include "scene/fade.h"
@@ -19,6 +20,7 @@ void RegisterNodeTypes() {
     RegisterNodeDesc(&kTerraDesc);
     RegisterNodeDesc(&kFadeDesc);
     RegisterNodeDesc(&kFontDesc);
+    RegisterNodeDesc(&kGameLogicDesc);
     RegisterGfxDesc(&kTerraLayerDesc);
     RegisterGfxDesc(&kPhysicsDesc);
 }

@@ -1,0 +1,358 @@
+// The race controller's life: initialisation, race start with the grid,
+// stop and release, and the order of one frame.
+
+#include "race/game_logic.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "core/services.h"
+#include "data/car_list.h"
+#include "data/playlist.h"
+#include "render/view_frustum.h"
+#include "scene/fade.h"
+#include "sound/sound_system.h"
+#include "terrain/terra.h"
+#include "track/opponent.h"
+
+const NodeDesc<TNode_GameLogic> kGameLogicDesc("GameLogic", "SceneController", false);
+TNode_GameLogic* gCurrentRace = nullptr;
+
+namespace {
+
+constexpr float kDegrees = 0.017453292f;
+constexpr float kFinishTimerCap = 5000.0f;
+const char* const kRefNames[TNode_GameLogic::kRefCount] = {"Terra", "st_line", "HUD", "Font",
+                                                           "Fade"};
+// Grid spots behind the last waypoint: back offset, side offset.
+const float kGrid[kCarSlots][2] = {{-6, 4}, {-6, -4}, {-15, 4}, {-15, -4}};
+
+}  // namespace
+
+CountdownEvent StepCountdown(int* countdown, float* clock, float dt) {
+    CountdownEvent event = kCountdownNone;
+    if (*countdown > 0 && *clock > 1000.0f) {
+        *countdown -= 1;
+        *clock = 0.0f;
+        event = kCountdownTick;
+        if (*countdown == 3) event = kCountdownBeep;
+        if (*countdown == 1) event = kCountdownMusic;
+        if (*countdown == 0) event = kCountdownGo;
+    }
+    *clock += dt;
+    return event;
+}
+
+TNode_GameLogic::TNode_GameLogic(const TNode_GameLogic& other)
+    : TNode(other),
+      layerLighting(other.layerLighting),
+      shadowMode(other.shadowMode),
+      reflectionMode(other.reflectionMode),
+      dustLevel(other.dustLevel),
+      motionTrails(other.motionTrails),
+      fourTimesPhysics(other.fourTimesPhysics),
+      laps(other.laps),
+      dustCells(other.dustCells),
+      waypoints(other.waypoints) {
+    std::memcpy(carIndex, other.carIndex, sizeof carIndex);
+    std::memcpy(difficulty, other.difficulty, sizeof difficulty);
+}
+
+TNode_GameLogic::~TNode_GameLogic() {
+    if (gCurrentRace == this) {
+        gCurrentRace = nullptr;
+        gRaceWaypoints = nullptr;
+        gRaceWaypointCount = 0;
+    }
+}
+
+const TNode_Desc* TNode_GameLogic::GetDesc() const {
+    return &kGameLogicDesc;
+}
+
+void TNode_GameLogic::Init() {
+    dirty = 0;
+    focusSlot = 0;
+    countdown = 0;
+    finishTimer = 0.0f;
+    for (int slot = 0; slot < kCarSlots; ++slot) carIndex[slot] = slot;
+    laps = 4;
+    bonusSlotCount = 4;
+    cameraDistance = 30.0f;
+    cameraYaw = 90.0f;
+    layerLighting = true;
+    shadowMode = 2;
+    reflectionMode = 2;
+    dustLevel = 1;
+    motionTrails = true;
+    fourTimesPhysics = true;
+    LookUpReferences();
+    LoadCrashSounds();
+    beepSample_ = gSoundSystem.LoadSample("Sound//events//beep01.ogg", 0);
+    {
+        auto lock = gSoundSystem.LockMusic();
+        RacePlaylist.entries.clear();
+        RacePlaylist.current = 0;
+        LoadPlaylist("Data//SoundTrack.txt", &RacePlaylist);
+    }
+    gCurrentRace = this;
+    PublishPath();
+    // Shadow render targets belong to car drawing at detail 5 and above.
+    if (gSceneManager.GetDetailLevel() < 5) shadowMode = 0;
+}
+
+TNode_Terra* TNode_GameLogic::Terra() const {
+    TNode* node = refs[kRefTerra].node;
+    return node && node->GetDesc() == &kTerraDesc ? static_cast<TNode_Terra*>(node) : nullptr;
+}
+
+TNode_Fade* TNode_GameLogic::Fade() const {
+    TNode* node = refs[kRefFade].node;
+    return node && node->GetDesc() == &kFadeDesc ? static_cast<TNode_Fade*>(node) : nullptr;
+}
+
+void TNode_GameLogic::LookUpReferences() {
+    for (int i = 0; i < kRefCount; ++i) {
+        if (!refs[i].node) refs[i] = gSceneManager.FindNode(kRefNames[i]);
+    }
+}
+
+void TNode_GameLogic::Present(bool* present) const {
+    for (int slot = 0; slot < kCarSlots; ++slot) present[slot] = CarSlotUsed(slot);
+}
+
+bool TNode_GameLogic::PlayerFinished() const {
+    return CarSlotUsed(0) && gRaceCars[0].lap > laps;
+}
+
+void TNode_GameLogic::Start() {
+    gCurrentRace = this;
+    LookUpReferences();
+    ApplyTerrainHeights();
+    PublishPath();
+    TNode_Terra* terra = Terra();
+    simulator_.reset();
+    gRaceSimulator = nullptr;
+    if (!terra || !terra->HasGrid() || waypoints.size() < 2) return;
+    simulator_ = CreateRaceSimulator(gSceneManager.CountSceneObjects(), terra);
+    if (!simulator_) return;
+    gCarDriver = DriveRaceCar;
+
+    const Waypoint& last = waypoints.back();
+    const Waypoint& first = waypoints.front();
+    const float a = DirectionAngle(last.x, last.z, first.x, first.z);
+    const float ca = std::cos(a * kDegrees), sa = std::sin(a * kDegrees);
+    int built = 0;
+    for (int slot = kCarSlots - 1; slot >= 0; --slot) {
+        const int index = carIndex[slot];
+        gRaceCarIndex[slot] = index >= 0 && index < int(CarList.size()) ? index : -1;
+        if (gRaceCarIndex[slot] < 0) continue;
+        RaceCar& car = gRaceCars[slot];
+        car.BuildCar(slot, CarList[size_t(index)]);
+        car.difficulty = difficulty[slot];
+        const float b = kGrid[built][0], s = kGrid[built][1];
+        D3DXVECTOR3 pos(last.x + ca * b - sa * s, 0.0f, last.z + sa * b + ca * s);
+        pos.y = terra->HeightAt(pos.x, pos.z) + 1.75f;
+        car.PlaceCar(pos, 0.0f, -a * kDegrees, 0.0f);
+        car.position = pos;
+        car.previousPosition = pos;
+        ++built;
+    }
+    cameraYaw = WrapDegrees(a + 180.0f);
+    countdown = 5;
+    countdownClock = 0.0f;
+    messageTimer = 0.0f;
+    focusSlot = 0;
+    finishTimer = 0.0f;
+    dustTimer = 0.0f;
+    pulse = 0.0f;
+    cameraDistance = 125.0f;
+    gCameraPosition = D3DXVECTOR3(0, 50, 0);
+    if (TNode_Fade* fade = Fade()) {
+        fade->alpha = 0.0f;
+        fade->fadeIn = 0;
+    }
+    for (int slot = 0; slot < kCarSlots; ++slot) {
+        raceOrder[slot] = slot;
+        resetCounts_[slot] = 0;
+        lastBlinking_[slot] = false;
+        lastBlinkTime_[slot] = 0.0f;
+    }
+    playerFinishSeen_ = false;
+    StartEngineSounds();
+    {
+        auto lock = gSoundSystem.LockMusic();
+        ShufflePlaylist(&RacePlaylist);
+        RacePlaylist.current = 0;
+    }
+    gSoundSystem.OpenMusic(&RacePlaylist);
+}
+
+void TNode_GameLogic::Pause() {
+    PauseEngineSounds();
+    gSoundSystem.PauseMusic();
+    if (beepSample_ >= 0) gSoundSystem.PauseSample(beepSample_);
+}
+
+void TNode_GameLogic::Resume() {
+    ResumeEngineSounds();
+    gSoundSystem.ResumeMusic();
+    if (beepSample_ >= 0) gSoundSystem.ResumeSample(beepSample_);
+}
+
+void TNode_GameLogic::Stop() {
+    StopEngineSounds();
+    gSoundSystem.StopMusic();
+    for (int slot = 0; slot < kCarSlots; ++slot) {
+        gRaceCars[slot].body = nullptr;
+        gRaceCars[slot].active = false;
+    }
+    gRaceSimulator = nullptr;
+    simulator_.reset();
+    if (TNode_Fade* fade = Fade()) {
+        fade->alpha = 0.0f;
+        fade->fadeIn = 0;
+    }
+}
+
+void TNode_GameLogic::Release() {
+    if (simulator_) Stop();
+    waypoints.clear();
+    dustCells.clear();
+    FreeCrashSounds();
+    if (beepSample_ >= 0) gSoundSystem.FreeSample(beepSample_);
+    beepSample_ = -1;
+    if (gCurrentRace == this) {
+        gRaceWaypoints = nullptr;
+        gRaceWaypointCount = 0;
+    }
+}
+
+void TNode_GameLogic::Render(IDirect3DDevice8* device) {
+    (void)device;
+    // Cars, dust and bonuses are drawn by their own parts once they exist.
+}
+
+void TNode_GameLogic::PlaceStartLine() {
+    TNode* line = refs[kRefStartLine].node;
+    if (!line || waypoints.size() < 2) return;
+    const Waypoint& last = waypoints.back();
+    const Waypoint& first = waypoints.front();
+    line->position = D3DXVECTOR3(last.x, last.y + line->scale.y * 0.5f, last.z);
+    const float angle = DirectionAngle(last.x, last.z, first.x, first.z) + 90.0f;
+    D3DXMatrixRotationY(&line->rotation, angle * kDegrees);
+    line->dirty = 2;
+}
+
+void TNode_GameLogic::UpdateCountdown(float dt) {
+    switch (StepCountdown(&countdown, &countdownClock, dt)) {
+        case kCountdownBeep:
+            if (beepSample_ >= 0) gSoundSystem.PlaySample(beepSample_, false);
+            break;
+        case kCountdownMusic:
+            gSoundSystem.PlayMusic();
+            break;
+        case kCountdownGo:
+            for (int slot = 0; slot < kCarSlots; ++slot) {
+                if (!CarSlotUsed(slot)) continue;
+                gRaceCars[slot].active = true;
+                gRaceCars[slot].forcesOn = true;
+                gRaceCars[slot].ResetRaceState();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void TNode_GameLogic::UpdateTimers(float dt) {
+    pulse -= 0.003f * dt;
+    if (pulse < 0.0f) pulse = 0.0f;
+    messageTimer -= dt;
+    if (messageTimer < 0.0f) messageTimer = 0.0f;
+    if (CarSlotUsed(focusSlot) && gRaceCars[focusSlot].lap > laps) {
+        finishTimer += dt;
+        if (finishTimer > kFinishTimerCap) finishTimer = kFinishTimerCap;
+    }
+}
+
+void TNode_GameLogic::CountResets() {
+    for (int slot = 0; slot < kCarSlots; ++slot) {
+        if (!CarSlotUsed(slot)) continue;
+        const RaceCar& car = gRaceCars[slot];
+        // A reset starts the car blinking from the beginning.
+        const bool reset = (car.blinking && !lastBlinking_[slot] && car.bonus != 3) ||
+                           car.blinkTime < lastBlinkTime_[slot];
+        if (reset) resetCounts_[slot] += 1;
+        lastBlinking_[slot] = car.blinking;
+        lastBlinkTime_[slot] = car.blinkTime;
+    }
+}
+
+void TNode_GameLogic::Update(float milliseconds) {
+    LookUpReferences();
+    TNode_Terra* terra = Terra();
+    if (!terra) return;
+    PlaceStartLine();
+    if (!gSceneManager.IsStarted() || !simulator_) return;
+    const float dt = milliseconds < 0.0f ? 0.0f : milliseconds;
+
+    UpdateCountdown(dt);
+    UpdateTimers(dt);
+
+    const float s = dt / 1000.0f;
+    bool present[kCarSlots];
+    Present(present);
+    UpdateCarBlinking();
+    SetCarCollisionTable(simulator_.get());
+    UpdateNearbyCarFlags(gRaceCars, present);
+
+    if (autopilot_ && present[0] && gRaceCars[0].active && countdown == 0) {
+        DriveAutopilot(gRaceCars[0], CurrentRaceTrack());
+    }
+    for (int slot = 0; slot < kCarSlots; ++slot) {
+        if (!present[slot]) continue;
+        gRaceCars[slot].UpdateCar(s, 1.0f);
+        gRaceCars[slot].CheckFall();
+    }
+    for (int slot = 0; slot < kCarSlots; ++slot) {
+        if (!present[slot] || gRaceCars[slot].lap <= laps) continue;
+        gRaceCars[slot].active = false;
+        if (slot == 0 && !playerFinishSeen_) {
+            playerFinishSeen_ = true;
+            messageTimer = 1000.0f;
+        }
+    }
+
+    const auto physicsStart = std::chrono::steady_clock::now();
+    StepRaceSimulation(simulator_.get(), fourTimesPhysics ? s : s * 0.25f);
+    lastPhysicsMs_ =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - physicsStart)
+            .count();
+
+    for (int slot = 0; slot < kCarSlots; ++slot) {
+        if (present[slot]) gRaceCars[slot].SyncCar(s);
+    }
+    CountResets();
+    UpdateCamera(dt);
+    UpdateRaceOrder(gRaceCars, present, laps, int(waypoints.size()), raceOrder);
+    UpdateCarSounds(dt, gCameraPosition, gCameraYawGlobal, gCameraPitchGlobal);
+}
+
+void TNode_GameLogic::UpdateCamera(float dt) {
+    if (!CarSlotUsed(focusSlot)) return;
+    const RaceCar& car = gRaceCars[focusSlot];
+    ChaseCameraState state{cameraDistance, cameraYaw};
+    StepChaseCamera(&state, gCameraMode, dt, car.driveForce, car.heading, countdown > 0);
+    cameraDistance = state.distance;
+    cameraYaw = state.yaw;
+    D3DXVECTOR3 eye, target;
+    ChaseCameraEye(state, gCameraMode, car.position, &eye, &target);
+    gCameraPosition = eye;
+    D3DXMATRIX view;
+    if (gSceneManager.device &&
+        SUCCEEDED(SetViewMatrix(&view, eye, target, D3DXVECTOR3(0, 1, 0)))) {
+        gSceneManager.device->SetTransform(D3DTS_VIEW, &view);
+    }
+}
