@@ -63,7 +63,7 @@ TEST(GameFolder, HoldsEveryFileTheGameNamesAtItsPath) {
         required.push_back("Texture/Shots/Shot0" + std::to_string(i) + ".jpg");
     for (int i = 1; i <= 7; ++i)
         required.push_back("Sound/events/carcrash0" + std::to_string(i) + ".ogg");
-    for (const std::string& path : required) EXPECT_TRUE(GameFileExists(path)) << path;
+    for (const std::string& path : required) EXPECT_TRUE(GeneratedFileExists(path)) << path;
     EXPECT_TRUE(fs::is_directory(fs::path(GeneratedGameDir()) / "Data/Profiles"));
     EXPECT_TRUE(fs::is_directory(fs::path(GeneratedGameDir()) / "Texture/TerraLayers"));
 }
@@ -128,10 +128,10 @@ TEST(Cars, SixCarsWithDistinctDrivingAndMatchingMeshes) {
         }
         EXPECT_LT(car.maxReverseSpeed, 0) << file;
         EXPECT_GT(car.engineTopHz, car.engineBaseHz) << file;
-        EXPECT_TRUE(GameFileExists("Sound/SFX/" + car.engineSound)) << file;
+        EXPECT_TRUE(GeneratedFileExists("Sound/SFX/" + car.engineSound)) << file;
         formats::EmdFile body;
         ASSERT_TRUE(formats::ReadEmd(ReadGameFile("Meshes/Cars/" + car.bodyMesh), &body)) << file;
-        ASSERT_TRUE(GameFileExists("Meshes/Cars/" + car.wheelMesh)) << file;
+        ASSERT_TRUE(GeneratedFileExists("Meshes/Cars/" + car.wheelMesh)) << file;
         // Wheels sit under the body's ends and sides; wheels 1 and 2 are the front pair.
         const float halfLength = car.box1Size[0] / 2, halfWidth = car.box1Size[2] / 2;
         EXPECT_GT(car.wheels[0][0], 0);
@@ -143,7 +143,7 @@ TEST(Cars, SixCarsWithDistinctDrivingAndMatchingMeshes) {
         }
         for (const auto& m : body.materials) {
             if (!m.texture1.empty()) {
-                EXPECT_TRUE(GameFileExists("Texture/" + m.texture1)) << m.texture1;
+                EXPECT_TRUE(GeneratedFileExists("Texture/" + m.texture1)) << m.texture1;
             }
         }
     }
@@ -173,7 +173,7 @@ TEST(Music, AtLeastThreeMenuAndThreeRacePiecesOfOneToTwoMinutes) {
     EXPECT_GE(menu.size(), 3u);
     EXPECT_GE(race.size(), 3u);
     for (const auto& list : {menu, race})
-        for (const std::string& file : list) EXPECT_TRUE(GameFileExists(file)) << file;
+        for (const std::string& file : list) EXPECT_TRUE(GeneratedFileExists(file)) << file;
     std::set<float> tempos;
     for (const content::PieceStyle& style : content::PieceStyles()) {
         const double seconds = content::PieceSeconds(style);

@@ -54,7 +54,9 @@ Image BuildContactSheet(const ContentOutput& out) {
               [](const auto& a, const auto& b) { return a.path < b.path; });
     std::sort(meshes.begin(), meshes.end(),
               [](const auto& a, const auto& b) { return a.path < b.path; });
-    const std::vector<ContentOutput::Picture> previews = out.Previews();
+    std::vector<ContentOutput::Picture> previews = out.Previews();
+    std::sort(previews.begin(), previews.end(),
+              [](const auto& a, const auto& b) { return a.path < b.path; });
     const size_t cells = pictures.size() + meshes.size();
     const int rows = int((cells + kColumns - 1) / kColumns);
     // Track views go below the cells, four to a row at full size.

@@ -62,7 +62,9 @@ void PaintGround(Track& track, uint32_t seed) {
                 t = kShoulder;
             else if (slope > 0.55f)
                 t = kRock;
-            else if (track.design.theme == Theme::kWildWest ? rel > 0.45f : rel < 0.12f)
+            else if (track.design.theme == Theme::kWildWest
+                         ? rel > 0.45f
+                         : Fractal(x / 140.0f + 31, z / 140.0f + 31, seed + 5, 3) > 0.64f)
                 t = kLow;
             else if (patch > 0.56f)
                 t = kPatch;

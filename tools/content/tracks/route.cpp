@@ -98,6 +98,30 @@ float SmoothStep(float e0, float e1, float x) {
     return t * t * (3 - 2 * t);
 }
 
+// Turns the loop so its start straight runs along a world axis, and makes the
+// straight exact: the race turns the start arch by the heading + 90 degrees in
+// the left-handed sense, which lays it across the road only on such headings.
+void AlignStart(Route& r) {
+    const size_t n = r.points.size();
+    const long reach = long(20.0f / r.step);
+    const P2 a = r.points[Wrap(long(r.start) - reach, n)], b = r.points[Wrap(long(r.start) + reach, n)];
+    const float heading = std::atan2(b.z - a.z, b.x - a.x);
+    const float quarter = kPi / 2;
+    const float turn = std::round(heading / quarter) * quarter - heading;
+    const float c = std::cos(turn), s = std::sin(turn);
+    for (P2& p : r.points) p = {p.x * c - p.z * s, p.x * s + p.z * c};
+    const P2 o = r.points[size_t(r.start)];
+    const P2 dir{std::cos(heading + turn), std::sin(heading + turn)};
+    const long half = long((kStartHalf + 30.0f) / r.step);
+    for (long k = -half; k <= half; ++k) {
+        P2& p = r.points[Wrap(long(r.start) + k, n)];
+        const float along = float(k) * r.step;
+        const float w = 1.0f - SmoothStep(kStartHalf, kStartHalf + 30.0f, std::fabs(along));
+        p = {p.x + (o.x + dir.x * along - p.x) * w, p.z + (o.z + dir.z * along - p.z) * w};
+    }
+    r.curvature = Curvature(r.points, r.step);
+}
+
 }  // namespace
 
 float DirectionAngle(float fromX, float fromZ, float toX, float toZ) {
@@ -137,6 +161,8 @@ Route DesignRoute(const TrackDesign& design, Rng& rng, float halfExtent) {
         if (!Acceptable(route, halfExtent)) continue;
         route.start = FindStart(route);
         if (route.start < 0) continue;
+        AlignStart(route);
+        if (!Acceptable(route, halfExtent)) continue;
         route.height.assign(route.points.size(), 0.0f);
         // Waypoints evenly along the loop, the last one on the start line.
         const int count =

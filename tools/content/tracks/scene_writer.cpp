@@ -57,18 +57,24 @@ std::string TerraData(const Track& t) {
     return s.str();
 }
 
-// One closed Bézier path through knots spread evenly along the centre line;
-// each segment is the Catmull-Rom curve between two knots.
+// One closed Bézier path through the waypoints (or, on a loop with more than a
+// path holds, through knots spread evenly along the centre line); each segment
+// is the Catmull-Rom curve between two knots.
 std::string RoadData(const Track& t) {
     const Route& route = t.route;
-    const int segments = std::clamp(int(route.length / 40.0f), 8, 49);
+    constexpr int kMaxSegments = 49;  // 3 * 49 + 1 control points of 150
     std::vector<P2> knots;
-    for (int i = 0; i < segments; ++i) {
-        const size_t s = (size_t(route.start) +
-                          size_t(std::lround(float(i) * route.length / float(segments) / route.step))) %
-                         route.points.size();
-        knots.push_back(route.points[s]);
+    if (route.waypoints.size() <= size_t(kMaxSegments)) {
+        for (int w : route.waypoints) knots.push_back(route.points[size_t(w)]);
+    } else {
+        for (int i = 0; i < kMaxSegments; ++i) {
+            const float along = float(i) * route.length / float(kMaxSegments);
+            knots.push_back(route.points[(size_t(route.start) +
+                                          size_t(std::lround(along / route.step))) %
+                                         route.points.size()]);
+        }
     }
+    const int segments = int(knots.size());
     std::ostringstream s;
     s << "1\n" << 3 * segments + 1 << ' ' << t.set.road << ' ' << N(t.roadHalfWidth) << ' '
       << N(18) << " 1\n";
@@ -244,9 +250,9 @@ Placement StartLine(const Track& track, bool backward, const MeshBox& arch) {
     p.height = arch.max[1] - arch.min[1];
     p.x = last.x, p.z = last.z;
     p.y = track.ground.HeightAt(last.x, last.z) + p.height / 2;
-    // The race turns the line by the heading + 90 degrees with the cars' sense of
-    // rotation, which lays the arch's local x across the road.
-    p.yaw = -(DirectionAngle(last.x, last.z, first.x, first.z) + 90.0f);
+    // As the race turns it: by the heading + 90 degrees. The start straight runs
+    // along an axis, so this lays the arch's local x across the road.
+    p.yaw = DirectionAngle(last.x, last.z, first.x, first.z) + 90.0f;
     const float postX = arch.max[0] - 0.4f;
     for (float side : {-1.0f, 1.0f})
         p.physics.push_back({{side * postX, 0, 0}, {0.8f, p.height, 0.8f}, 0});

@@ -81,16 +81,16 @@ std::vector<TrackDesign> TrackDesigns() {
     // The first three are open from the start; the rest are unlocked in tournaments.
     return {
         Design("Countryside" + kBlank + "1", "countryside1", Theme::kCountryside, 161, 6.0f,
-               150, 1.15f, 0.26f, 14, 35, 2),
+               150, 1.15f, 0.42f, 14, 35, 2),
         Design("Wild" + kBlank + "West" + kBlank + "1", "wildwest1", Theme::kWildWest, 161, 6.2f,
-               160, 1.0f, 0.3f, 18, 30, 3),
-        Design("Greece", "greece", Theme::kGreece, 151, 6.5f, 150, 0.9f, 0.3f, 26, 50, 2),
+               160, 1.0f, 0.5f, 18, 30, 3),
+        Design("Greece", "greece", Theme::kGreece, 151, 6.5f, 150, 0.9f, 0.5f, 26, 50, 2),
         Design("Countryside" + kBlank + "2", "countryside2", Theme::kCountryside, 181, 6.0f,
-               190, 1.3f, 0.34f, 20, 40, 3),
+               190, 1.3f, 0.55f, 20, 40, 3),
         Design("Wild" + kBlank + "West" + kBlank + "2", "wildwest2", Theme::kWildWest, 181, 6.2f,
-               200, 0.85f, 0.34f, 22, 35, 3),
-        Design("Canyon", "canyon", Theme::kWildWest, 171, 6.0f, 165, 1.2f, 0.3f, 8, 85, 2),
-        Design("Olympia", "olympia", Theme::kGreece, 191, 6.0f, 210, 1.1f, 0.36f, 32, 55, 3),
+               200, 0.85f, 0.6f, 22, 35, 3),
+        Design("Canyon", "canyon", Theme::kWildWest, 171, 6.0f, 165, 1.2f, 0.5f, 8, 85, 2),
+        Design("Olympia", "olympia", Theme::kGreece, 191, 6.0f, 210, 1.1f, 0.6f, 32, 55, 3),
     };
 }
 
@@ -166,7 +166,7 @@ void GenerateTracks(const ContentOptions& options, ContentOutput& out) {
                           Shown(d.name).c_str(), double(track.route.length),
                           track.route.waypoints.size(), track.scenery.size());
             DrawText(view, caption, 8, 20, 15, 0xFFFFFFFFu, FontFace::kBold);
-            out.AddPreview("Track " + Shown(d.name), view);
+            out.AddPreview("Track " + std::to_string(i + 1) + ": " + Shown(d.name), view);
         });
     for (std::thread& t : workers) t.join();
     out.WriteText("Data/TrackList.txt", WriteTrackList(entries));
