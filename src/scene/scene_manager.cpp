@@ -192,46 +192,38 @@ HRESULT SceneManager::LoadSceneText(const std::string& contents, const char* pat
     return 0;
 }
 
+// Calls one state change on every node and, right after each node, on its
+// companions: controllers first, then objects, then post effects.
+template <typename NodeCall, typename GfxCall>
+void SceneManager::ForEachInStateOrder(NodeCall nodeCall, GfxCall gfxCall) {
+    for (int i = 0; i < 3; ++i) {
+        for (TNode* node : *Lists(i)) {
+            (node->*nodeCall)();
+            for (TNode_GFX* gfx : node->companions) (gfx->*gfxCall)();
+        }
+    }
+}
+
 void SceneManager::Start() {
     started = true;
     paused = false;
-    for (int i = 0; i < 3; ++i) {
-        for (TNode* node : *Lists(i)) {
-            node->Start();
-            for (TNode_GFX* gfx : node->companions) gfx->Start();
-        }
-    }
+    ForEachInStateOrder(&TNode::Start, &TNode_GFX::Start);
 }
 
 void SceneManager::Stop() {
     started = false;
     paused = false;
-    for (int i = 0; i < 3; ++i) {
-        for (TNode* node : *Lists(i)) {
-            node->Stop();
-            for (TNode_GFX* gfx : node->companions) gfx->Stop();
-        }
-    }
+    ForEachInStateOrder(&TNode::Stop, &TNode_GFX::Stop);
 }
 
 void SceneManager::Pause() {
     if (started) paused = true;
-    for (int i = 0; i < 3; ++i) {
-        for (TNode* node : *Lists(i)) {
-            node->Pause();
-            for (TNode_GFX* gfx : node->companions) gfx->Pause();
-        }
-    }
+    ForEachInStateOrder(&TNode::Pause, &TNode_GFX::Pause);
 }
 
 void SceneManager::Resume() {
     if (started) paused = false;
-    for (int i = 0; i < 3; ++i) {
-        for (TNode* node : *Lists(i)) {
-            node->Resume();
-            for (TNode_GFX* gfx : node->companions) gfx->Resume();
-        }
-    }
+    ForEachInStateOrder(&TNode::Resume, &TNode_GFX::Resume);
 }
 
 void SceneManager::Clear() {

@@ -78,6 +78,8 @@ private:
     void ReadCompanions(class SceneReader& in, TNode* node, int* counter, int total);
 
     std::vector<TNode*>* Lists(int index);
+    template <typename NodeCall, typename GfxCall>
+    void ForEachInStateOrder(NodeCall nodeCall, GfxCall gfxCall);
 };
 
 // Releases and deletes a node with its companions.

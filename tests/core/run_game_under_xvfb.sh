@@ -2,24 +2,17 @@
 # Runs the real program in a real X window for 60 frames and checks what a
 # normal start and shutdown leave behind.
 set -euo pipefail
+. "$(dirname "$0")/../support/game_folder.sh"
 game_binary="$1"
 folder="$2"
 content_tool="$3"
-rm -rf "$folder"
-mkdir -p "$(dirname "$folder")"
-# A real game folder: the one the test command made, or a fresh one.
-if [ -n "${DUNMARROW_GAME_DIR:-}" ] && [ -d "$DUNMARROW_GAME_DIR" ]; then
-  cp -r "$DUNMARROW_GAME_DIR" "$folder"
-else
-  "$content_tool" --out "$folder" --seed 1 >/dev/null
-fi
+make_game_folder "$folder" "$content_tool"
 rm -f "$folder/game.ini" "$folder/video.ini" "$folder/Log.txt"
 
 unset SDL_VIDEODRIVER
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$game_binary" --game-dir "$folder" --no-dialogs --frames 60 --screenshot out.png
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 expected_log=$(printf 'Log started\n\n\xd1reate D3D complete\nEnumerate Device List complete\nCreating D3DDevice successfull\n\n\nLog finished\n')
 [ "$(cat "$folder/Log.txt")" = "$expected_log" ] || { cat -A "$folder/Log.txt" >&2; fail "Log.txt lines"; }

@@ -4,18 +4,13 @@
 # PENDING_TYPES and set aside; every other problem fails the test. Each type
 # leaves the list as the engine learns to read it.
 set -euo pipefail
+. "$(dirname "$0")/../support/game_folder.sh"
 game_binary="$1"
 content_tool="$2"
 folder="$3"
 PENDING_TYPES="GameLogic HUD Loader TerraRoad TerraDecal TerraGlobalShadow TerraProjShadow TokamakPhysics"
 
-rm -rf "$folder"
-mkdir -p "$(dirname "$folder")"
-if [ -n "${DUNMARROW_GAME_DIR:-}" ] && [ -d "$DUNMARROW_GAME_DIR" ]; then
-  cp -r "$DUNMARROW_GAME_DIR" "$folder"
-else
-  "$content_tool" --out "$folder" --seed 1 >/dev/null
-fi
+make_game_folder "$folder" "$content_tool"
 output=$("$game_binary" --game-dir "$folder" --no-dialogs --validate-data 2>/dev/null || true)
 echo "$output" | tail -n 1
 

@@ -2,19 +2,13 @@
 # The real program shows a scene of content meshes from --scene in a real X
 # window, and the screenshot has them where the camera puts them.
 set -euo pipefail
+. "$(dirname "$0")/../support/game_folder.sh"
 game_binary="$1"
 content_tool="$2"
 probe="$3"
 folder="$4"
-rm -rf "$folder"
-mkdir -p "$(dirname "$folder")"
-if [ -n "${DUNMARROW_GAME_DIR:-}" ] && [ -d "$DUNMARROW_GAME_DIR" ]; then
-  cp -r "$DUNMARROW_GAME_DIR" "$folder"
-else
-  "$content_tool" --out "$folder" --seed 1 >/dev/null
-fi
-printf 'FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\nMultiSampleType=0\nBrightness=100\n' \
-  > "$folder/video.ini"
+make_game_folder "$folder" "$content_tool"
+play_in_window "$folder"
 mkdir -p "$folder/Data/Scenes"
 cat > "$folder/Data/Scenes/Viewer.txt" <<'SCENE'
 3
@@ -32,7 +26,6 @@ unset SDL_VIDEODRIVER
 xvfb-run -a -s "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
   --scene Data/Scenes/Viewer.txt --camera 0,1.5,0,0,0 --frames 10 --screenshot shot.png
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 read -r r g b < <("$probe" "$folder/shot.png" 0.5 0.5)
 echo "centre (the crate): $r $g $b"
 [ $((r + g + b)) -gt 60 ] || fail "nothing drawn where the crate stands"

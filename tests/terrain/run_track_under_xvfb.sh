@@ -2,19 +2,13 @@
 # A track of the content tool, drawn by the real program in a real X window
 # from above its first waypoint: blended ground everywhere the camera looks.
 set -euo pipefail
+. "$(dirname "$0")/../support/game_folder.sh"
 game_binary="$1"
 content_tool="$2"
 probe="$3"
 folder="$4"
-rm -rf "$folder"
-mkdir -p "$(dirname "$folder")"
-if [ -n "${DUNMARROW_GAME_DIR:-}" ] && [ -d "$DUNMARROW_GAME_DIR" ]; then
-  cp -r "$DUNMARROW_GAME_DIR" "$folder"
-else
-  "$content_tool" --out "$folder" --seed 1 >/dev/null
-fi
-printf 'FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\nMultiSampleType=0\nBrightness=100\n' \
-  > "$folder/video.ini"
+make_game_folder "$folder" "$content_tool"
+play_in_window "$folder"
 scene=Data/Scenes/countryside1_fwd.txt
 # The first waypoint: the line after "GameLogic GameLogic", "Begin" and the count.
 read -r x y z _ < <(awk '/^GameLogic /{found=NR} found && NR==found+3 {print; exit}' "$folder/$scene")
@@ -25,7 +19,6 @@ unset SDL_VIDEODRIVER
 xvfb-run -a -s "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
   --scene "$scene" --camera "$camera" --frames 5 --screenshot shot.png
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 for point in "0.5 0.9" "0.1 0.7" "0.9 0.7" "0.5 0.5"; do
   read -r r g b < <("$probe" "$folder/shot.png" $point)
   echo "ground at $point: $r $g $b"
