@@ -12,9 +12,11 @@ SceneManager gSceneManager;
 
 namespace {
 
+// Names longer than a NodeRef holds are cut, never overrun.
 void CopyName(char (&target)[64], const char* source) {
-    std::strncpy(target, source ? source : "", sizeof target - 1);
-    target[sizeof target - 1] = '\0';
+    const size_t length = source ? strnlen(source, sizeof target - 1) : 0;
+    if (length > 0) std::memcpy(target, source, length);
+    target[length] = '\0';
 }
 
 void DestroyGfx(TNode_GFX* gfx) {
