@@ -43,7 +43,11 @@ TEST(TrackList, NamesSixOrMoreTracksWithTheirScenesAndMaps) {
         EXPECT_TRUE(GeneratedFileExists(std::string(t.mapTextureName.View())));
     }
     // The tracks a new profile opens, byte 0xE0 for each blank.
-    for (const char* name : {"Countryside\xE0" "1", "Wild\xE0West\xE0" "1", "Greece"})
+    for (const char* name : {"Countryside\xE0"
+                             "1",
+                             "Wild\xE0West\xE0"
+                             "1",
+                             "Greece"})
         EXPECT_EQ(names.count(name), 1u) << name;
 }
 
@@ -52,8 +56,8 @@ TEST(TrackList, MiniMapShowsTheTrackRouteOverItsTerrain) {
         SCOPED_TRACE(t.name.c_str());
         formats::Image map;
         ASSERT_TRUE(formats::ReadTga(ReadGameFile(std::string(t.mapTextureName.View())), &map));
-        const SceneFile scene = ParseSceneFile(
-            ReadGameText("Data/Scenes/" + std::string(t.forwardScene.View())));
+        const SceneFile scene =
+            ParseSceneFile(ReadGameText("Data/Scenes/" + std::string(t.forwardScene.View())));
         ASSERT_TRUE(scene.ok);
         SceneLogic logic;
         ASSERT_TRUE(ReadGameLogic(*scene.Find("GameLogic"), &logic));
@@ -89,7 +93,9 @@ TEST(TourList, ThreeOrMoreTournamentsOfRisingDifficultyAndLength) {
     const std::vector<TourRecord> tours = Tours();
     const std::vector<TrackRecord> tracks = Tracks();
     ASSERT_GE(tours.size(), 3u);
-    EXPECT_EQ(tours[0].name, "Tour\xE0" "1");
+    EXPECT_EQ(tours[0].name,
+              "Tour\xE0"
+              "1");
     int lastWork = 0, lastDifficulty = 0;
     for (const TourRecord& t : tours) {
         SCOPED_TRACE(t.name.c_str());
@@ -99,9 +105,9 @@ TEST(TourList, ThreeOrMoreTournamentsOfRisingDifficultyAndLength) {
         int work = 0;
         for (int i = 0; i < t.trackCount; ++i) {
             const TourRace& r = t.races[i];
-            EXPECT_TRUE(std::any_of(tracks.begin(), tracks.end(),
-                                    [&](const TrackRecord& k) { return k.name == r.trackName; }))
-                << r.trackName.c_str();
+            EXPECT_TRUE(std::any_of(tracks.begin(), tracks.end(), [&](const TrackRecord& k) {
+                return k.name == r.trackName;
+            })) << r.trackName.c_str();
             EXPECT_GE(r.laps, 1);
             EXPECT_GE(r.difficulty, 0);
             EXPECT_LE(r.difficulty, 2);
@@ -117,8 +123,16 @@ TEST(TourList, WinningEveryTournamentUnlocksEveryCarTrackAndTournament) {
     const std::vector<TourRecord> tours = Tours();
     const std::vector<TrackRecord> tracks = Tracks();
     std::set<std::string> cars = {"Beemer", "Mars"};
-    std::set<std::string> openTracks = {"Countryside\xE0" "1", "Wild\xE0West\xE0" "1", "Greece"};
-    std::set<std::string> openTours = {"Tour\xE0" "1"}, won;
+    std::set<std::string> openTracks = {
+        "Countryside\xE0"
+        "1",
+        "Wild\xE0West\xE0"
+        "1",
+        "Greece"};
+    std::set<std::string> openTours =
+                              {"Tour\xE0"
+                               "1"},
+                          won;
     // Win whatever is open until nothing new opens.
     for (bool progress = true; progress;) {
         progress = false;

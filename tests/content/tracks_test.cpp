@@ -26,7 +26,9 @@ struct Case {
     std::string File() const { return stem + (backward ? "_bck.txt" : "_fwd.txt"); }
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.File(); }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.File();
+}
 
 std::vector<Case> Cases() {
     std::vector<Case> cases;
@@ -70,12 +72,14 @@ const LoadedScene& Load(const Case& c) {
     return *slot;
 }
 
-float Distance2(float ax, float az, float bx, float bz) { return std::hypot(ax - bx, az - bz); }
+float Distance2(float ax, float az, float bx, float bz) {
+    return std::hypot(ax - bx, az - bz);
+}
 
 float SegmentDistance(const Point3& a, const Point3& b, float x, float z) {
     const float dx = b.x - a.x, dz = b.z - a.z, len2 = dx * dx + dz * dz;
-    const float t = len2 > 0 ? std::clamp(((x - a.x) * dx + (z - a.z) * dz) / len2, 0.0f, 1.0f)
-                             : 0.0f;
+    const float t =
+        len2 > 0 ? std::clamp(((x - a.x) * dx + (z - a.z) * dz) / len2, 0.0f, 1.0f) : 0.0f;
     return Distance2(a.x + dx * t, a.z + dz * t, x, z);
 }
 
@@ -142,8 +146,8 @@ TEST_P(Track, RouteIsAClosedLoopOfEvenlySpacedWaypointsOnTheGround) {
     EXPECT_NEAR(std::fabs(turning), 360.0f, 1.0f);
     EXPECT_EQ(turning > 0, !GetParam().backward);
     // Sharp bends carry a speed limit; gentle stretches none.
-    const bool limited = std::any_of(w.begin(), w.end(),
-                                     [](const SceneWaypoint& p) { return p.speedLimit > 0; });
+    const bool limited =
+        std::any_of(w.begin(), w.end(), [](const SceneWaypoint& p) { return p.speedLimit > 0; });
     EXPECT_TRUE(limited);
     for (const SceneWaypoint& p : w)
         EXPECT_TRUE(p.speedLimit == -1.0f || (p.speedLimit >= 4 && p.speedLimit <= 12));
@@ -167,8 +171,10 @@ TEST_P(Track, SlopesAlongAndAcrossTheRouteStayDrivable) {
         }
         // Level across the road at every waypoint.
         const float nx = -(b.z - a.z) / len, nz = (b.x - a.x) / len;
-        const float left = Terra().HeightAt(a.x + nx * (kHalfWidth - 1), a.z + nz * (kHalfWidth - 1));
-        const float right = Terra().HeightAt(a.x - nx * (kHalfWidth - 1), a.z - nz * (kHalfWidth - 1));
+        const float left =
+            Terra().HeightAt(a.x + nx * (kHalfWidth - 1), a.z + nz * (kHalfWidth - 1));
+        const float right =
+            Terra().HeightAt(a.x - nx * (kHalfWidth - 1), a.z - nz * (kHalfWidth - 1));
         EXPECT_LT(std::fabs(left - right) / (2 * kHalfWidth - 2), 0.2f) << "across waypoint " << i;
     }
     EXPECT_LT(steepest, 0.42f);
@@ -294,7 +300,8 @@ TEST_P(Track, PaintedRoadFollowsTheRoute) {
     for (const SceneWaypoint& w : Waypoints()) {
         float nearest = 1e30f;
         for (size_t i = 0; i < line.size(); ++i)
-            nearest = std::min(nearest, SegmentDistance(line[i], line[(i + 1) % line.size()], w.p.x, w.p.z));
+            nearest = std::min(nearest,
+                               SegmentDistance(line[i], line[(i + 1) % line.size()], w.p.x, w.p.z));
         EXPECT_LT(nearest, 3.0f) << "waypoint off the painted road";
     }
 }
@@ -357,9 +364,9 @@ TEST_P(Track, SceneHoldsEveryNodeTheRaceLooksUpWithItsFiles) {
         EXPECT_TRUE(GeneratedFileExists("Texture/HUD/" + picture.substr(1, picture.size() - 2)))
             << picture;
     }
-    for (const char* e : {"SpeedArrow", "Map", "Pl_dot", "Cpu_dot1", "Cpu_dot2", "Cpu_dot3",
-                          "Speed", "Bonusmeter", "Bn_Accel", "Bn_TimeSlow", "Bn_Ghost",
-                          "Bn_SlowMotion", "Circle"})
+    for (const char* e :
+         {"SpeedArrow", "Map", "Pl_dot", "Cpu_dot1", "Cpu_dot2", "Cpu_dot3", "Speed", "Bonusmeter",
+          "Bn_Accel", "Bn_TimeSlow", "Bn_Ghost", "Bn_SlowMotion", "Circle"})
         EXPECT_NE(std::find(elements.begin(), elements.end(), e), elements.end()) << e;
     const std::string font = f.Find("Font")->Text();
     for (const char* item : {"Position", "Laps", "Time", "Label1", "Label2"})

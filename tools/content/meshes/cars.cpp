@@ -20,6 +20,12 @@ CarDesign Design(const std::string& name, const std::string& stem, BodyStyle sty
     return d;
 }
 
+// Wheel sensors sit this far above the hull floor.
+constexpr float kSensorAboveFloor = 0.05f;
+// Body-space height of the sensors: with springs near 5 x mass a resting car
+// compresses them about half, so the ground lies near the body origin.
+constexpr float kRestGround = 0.5f;
+
 float Rating(float v, float lo, float hi) {
     return std::clamp((v - lo) / (hi - lo) * 100.0f, 5.0f, 100.0f);
 }
@@ -48,7 +54,7 @@ std::vector<CarDesign> CarDesigns() {
     beemer.livery = {Argb(255, 30, 80, 190), Argb(255, 240, 240, 245), 0, 11};
     beemer.maxSpeed = 12.0f, beemer.maxReverseSpeed = -5.0f, beemer.accel = 0.42f;
     beemer.maxSteer = 0.56f, beemer.steer = 0.0022f, beemer.mass = 1.0f;
-    beemer.springFront = 4.3f, beemer.springRear = 4.1f;
+    beemer.springFront = 5.2f, beemer.springRear = 5.0f;
     beemer.voice = {4, 95, 0.25f, 0.35f};
     cars.push_back(beemer);
 
@@ -71,7 +77,7 @@ std::vector<CarDesign> CarDesigns() {
     mars.livery = {Argb(255, 196, 60, 30), Argb(255, 250, 200, 40), 1, 22};
     mars.maxSpeed = 11.0f, mars.maxReverseSpeed = -5.5f, mars.accel = 0.56f;
     mars.maxSteer = 0.62f, mars.steer = 0.0028f, mars.mass = 0.8f;
-    mars.springFront = 3.4f, mars.springRear = 3.3f;
+    mars.springFront = 4.2f, mars.springRear = 4.0f;
     mars.voice = {2, 70, 0.6f, 0.5f};
     cars.push_back(mars);
 
@@ -94,7 +100,7 @@ std::vector<CarDesign> CarDesigns() {
     hauler.livery = {Argb(255, 40, 110, 60), Argb(255, 220, 210, 170), 3, 33};
     hauler.maxSpeed = 13.0f, hauler.maxReverseSpeed = -4.5f, hauler.accel = 0.32f;
     hauler.maxSteer = 0.46f, hauler.steer = 0.0017f, hauler.mass = 1.6f;
-    hauler.springFront = 6.8f, hauler.springRear = 6.4f;
+    hauler.springFront = 8.2f, hauler.springRear = 7.8f;
     hauler.voice = {8, 60, 0.35f, 0.9f};
     cars.push_back(hauler);
 
@@ -104,7 +110,7 @@ std::vector<CarDesign> CarDesigns() {
     trooper.livery = {Argb(255, 110, 115, 70), Argb(255, 70, 80, 50), 4, 44};
     trooper.maxSpeed = 11.5f, trooper.maxReverseSpeed = -5.0f, trooper.accel = 0.36f;
     trooper.maxSteer = 0.52f, trooper.steer = 0.0021f, trooper.mass = 1.4f;
-    trooper.springFront = 6.0f, trooper.springRear = 5.8f;
+    trooper.springFront = 7.2f, trooper.springRear = 7.0f;
     trooper.voice = {6, 75, 0.45f, 0.7f};
     cars.push_back(trooper);
 
@@ -127,7 +133,7 @@ std::vector<CarDesign> CarDesigns() {
     comet.livery = {Argb(255, 240, 200, 30), Argb(255, 30, 30, 30), 2, 55};
     comet.maxSpeed = 15.0f, comet.maxReverseSpeed = -5.0f, comet.accel = 0.45f;
     comet.maxSteer = 0.48f, comet.steer = 0.0019f, comet.mass = 1.1f;
-    comet.springFront = 5.2f, comet.springRear = 5.0f;
+    comet.springFront = 6.0f, comet.springRear = 5.7f;
     comet.voice = {4, 120, 0.15f, 0.25f};
     cars.push_back(comet);
 
@@ -150,7 +156,7 @@ std::vector<CarDesign> CarDesigns() {
     scarab.livery = {Argb(255, 235, 235, 230), Argb(255, 200, 30, 40), 5, 66};
     scarab.maxSpeed = 14.0f, scarab.maxReverseSpeed = -5.5f, scarab.accel = 0.5f;
     scarab.maxSteer = 0.5f, scarab.steer = 0.0021f, scarab.mass = 1.3f;
-    scarab.springFront = 5.0f, scarab.springRear = 4.9f;
+    scarab.springFront = 6.6f, scarab.springRear = 6.4f;
     scarab.voice = {8, 55, 0.55f, 1.0f};
     cars.push_back(scarab);
     return cars;
@@ -172,6 +178,12 @@ void GenerateCars(const ContentOptions& options, ContentOutput& out) {
         SaveMesh(out, "Meshes/Cars/" + d.stem + ".emd", body);
         SaveMesh(out, "Meshes/Cars/" + d.stem + "_wheel.emd", wheel);
 
+        // The body origin is the mass centre. Drive and grip push at the ground
+        // contact, so an origin up in the hull pitches the nose up under throttle
+        // and rolls the car in turns: every part is modelled `lift` higher, which
+        // leaves the origin near the ground at rest.
+        const float sensorY = s.hullBottom + kSensorAboveFloor;
+        const float lift = kRestGround - sensorY;
         // The game rescales the mesh to bodyHeight and centres it on its box, so
         // these two values put every vertex back where it was modelled.
         const MeshBounds bounds = BoundsOf(body);
@@ -189,20 +201,19 @@ void GenerateCars(const ContentOptions& options, ContentOutput& out) {
         c.bodyMesh = d.stem + ".emd";
         c.bodyHeight = bounds.Size()[1];
         c.bodyOffset = bounds.Centre();
+        c.bodyOffset[1] += lift;
         c.box1Size = {s.length * 0.92f, s.hullTop - s.hullBottom, s.width * 0.9f};
-        c.box1Position = {0, (s.hullTop + s.hullBottom) / 2, 0};
+        c.box1Position = {0, (s.hullTop + s.hullBottom) / 2 + lift, 0};
         c.box2Size = {s.cabinFront - s.cabinRear, s.roof - s.hullTop, s.width * 0.8f};
-        c.box2Position = {(s.cabinFront + s.cabinRear) / 2, (s.roof + s.hullTop) / 2, 0};
+        c.box2Position = {(s.cabinFront + s.cabinRear) / 2, (s.roof + s.hullTop) / 2 + lift, 0};
         c.wheelMesh = d.stem + "_wheel.emd";
         c.wheelHeight = BoundsOf(wheel).Size()[1];
-        // At rest the sensor's suspension value sits at its 0.4 cap, so the wheel is
+        // A sensor must start inside the hull: one below the floor starts under the
+        // ground when the car rests on its floor and never lifts it. The wheel is
         // drawn wheelHeight / 2 - 0.4 above its sensor origin.
-        const float sensorY = s.wheelY - (s.wheelRadius - 0.4f);
         const float fx = s.wheelBase / 2 + s.rearOverhangX, rx = -s.wheelBase / 2 + s.rearOverhangX;
-        c.wheels = {{{fx, sensorY, s.track / 2},
-                     {fx, sensorY, -s.track / 2},
-                     {rx, sensorY, s.track / 2},
-                     {rx, sensorY, -s.track / 2}}};
+        const float wy = sensorY + lift;
+        c.wheels = {{{fx, wy, s.track / 2}, {fx, wy, -s.track / 2}, {rx, wy, s.track / 2}, {rx, wy, -s.track / 2}}};
         c.engineSound = d.EngineFile();
         c.engineBaseHz = 22050 * 0.75f;
         c.engineTopHz = 22050 * (1.9f + d.maxSpeed / 30.0f);

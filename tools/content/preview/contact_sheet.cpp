@@ -61,7 +61,8 @@ Image BuildContactSheet(const ContentOutput& out) {
     const int rows = int((cells + kColumns - 1) / kColumns);
     // Track views go below the cells, four to a row at full size.
     const int previewColumns = kColumns * kCell / kPreview;
-    const int previewRows = int((previews.size() + size_t(previewColumns) - 1) / size_t(previewColumns));
+    const int previewRows =
+        int((previews.size() + size_t(previewColumns) - 1) / size_t(previewColumns));
     const int previewTop = std::max(1, rows) * kCell + 30;
     Image sheet(kColumns * kCell, previewTop + previewRows * (kPreview + 8), 0xFF202024u);
     DrawText(sheet,

@@ -18,14 +18,14 @@ GroundSet GroundSetFor(Theme theme) {
     GroundSet set;
     switch (theme) {
         case Theme::kCountryside:
-            set.textures = {"grass.jpg", "meadow.jpg", "dirt.jpg", "mud.jpg", "rock_ground.jpg",
-                            "gravel.jpg"};
+            set.textures = {"grass.jpg", "meadow.jpg",      "dirt.jpg",
+                            "mud.jpg",   "rock_ground.jpg", "gravel.jpg"};
             set.road = "road_dirt.tga";
             set.dusty = {false, false, false, true, false, false, true};
             break;
         case Theme::kWildWest:
-            set.textures = {"sand.jpg",       "scrub.jpg",       "earth_dry.jpg",
-                            "sand_red.jpg",   "rock_ground.jpg", "gravel.jpg"};
+            set.textures = {"sand.jpg",     "scrub.jpg",       "earth_dry.jpg",
+                            "sand_red.jpg", "rock_ground.jpg", "gravel.jpg"};
             set.road = "road_sand.tga";
             set.dusty = {false, true, true, true, true, false, true};
             break;

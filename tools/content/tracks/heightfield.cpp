@@ -73,8 +73,8 @@ Heightfield BuildHeightfield(const TrackDesign& design, const Route& route,
             const float x = g.X(c), z = g.Z(r);
             float d = 0;
             const int s = NearestSample(route, x, z, &d);
-            const float open = natural(x, z) +
-                               design.rim * SmoothStep(design.rimStart, design.rimStart + 170, d);
+            const float open =
+                natural(x, z) + design.rim * SmoothStep(design.rimStart, design.rimStart + 170, d);
             const float w = SmoothStep(flat, flat + bank, d);
             const float h = route.height[size_t(s)] * (1 - w) + open * w;
             g.H(c, r) = std::round(h * 100.0f) / 100.0f;

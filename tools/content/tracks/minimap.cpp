@@ -42,9 +42,10 @@ formats::Image DrawMiniMap(const Track& track, int size) {
             const float x = (float(i) + 0.5f) / float(size) * g.width - g.width / 2;
             const float z = g.depth / 2 - (float(j) + 0.5f) / float(size) * g.depth;
             const float e = g.CellX();
-            const float shade = std::clamp(
-                0.6f + (g.HeightAt(x - e, z) - g.HeightAt(x + e, z) + g.HeightAt(x, z + e) -
-                        g.HeightAt(x, z - e)) * 0.08f, 0.2f, 1.0f);
+            const float shade = std::clamp(0.6f + (g.HeightAt(x - e, z) - g.HeightAt(x + e, z) +
+                                                   g.HeightAt(x, z + e) - g.HeightAt(x, z - e)) *
+                                                      0.08f,
+                                           0.2f, 1.0f);
             const float rel = (g.HeightAt(x, z) - low) / std::max(1.0f, high - low);
             const uint32_t tint = Mix(0xFF3A5A3Au, 0xFFB0A080u, rel);
             const float edge = std::clamp(radius - d, 0.0f, 1.0f);
@@ -75,10 +76,10 @@ formats::Image DrawTopDown(const Track& track, const formats::Image& lightMap,
             const int t = g.tex[size_t(row) * size_t(g.cols) + size_t(col)];
             uint32_t colour = ground[size_t(std::clamp(t - 1, 0, int(ground.size()) - 1))];
             // The light map spans one grid step beyond the far edges.
-            const int lx = std::min(lightMap.width - 1,
-                                    int(fc / float(g.cols) * float(lightMap.width)));
-            const int ly = std::min(lightMap.height - 1,
-                                    int(fr / float(g.rows) * float(lightMap.height)));
+            const int lx =
+                std::min(lightMap.width - 1, int(fc / float(g.cols) * float(lightMap.width)));
+            const int ly =
+                std::min(lightMap.height - 1, int(fr / float(g.rows) * float(lightMap.height)));
             const float light = float(lightMap.At(lx, ly)[0]) / 255.0f;
             img.Set(i, j, Shade(colour, light * 1.15f));
         }
@@ -87,9 +88,9 @@ formats::Image DrawTopDown(const Track& track, const formats::Image& lightMap,
     for (const Placement& p : track.scenery) {
         float px, py;
         ToPicture(g, size, p.x, p.z, &px, &py);
-        const uint32_t c = p.bodyKind == 1      ? 0xFFFF8020u
-                           : p.physics.empty()  ? 0xFF60A040u
-                                                : 0xFF303A28u;
+        const uint32_t c = p.bodyKind == 1     ? 0xFFFF8020u
+                           : p.physics.empty() ? 0xFF60A040u
+                                               : 0xFF303A28u;
         FillCircle(img, px, py, std::max(1.5f, p.radius * 0.6f * scale), c);
     }
     for (int w : track.route.waypoints) {

@@ -7,10 +7,10 @@ namespace content {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kStep = 2.0f;           // centre-line sample spacing
-constexpr float kMinTurnRadius = 30.0f; // tighter bends stall the opponents
-constexpr float kStartHalf = 50.0f;     // the start straight reaches this far either side
-constexpr float kMinSeparation = 80.0f; // distinct parts of the loop keep apart
+constexpr float kStep = 2.0f;            // centre-line sample spacing
+constexpr float kMinTurnRadius = 30.0f;  // tighter bends stall the opponents
+constexpr float kStartHalf = 50.0f;      // the start straight reaches this far either side
+constexpr float kMinSeparation = 80.0f;  // distinct parts of the loop keep apart
 
 size_t Wrap(long i, size_t n) {
     long m = long(n);
@@ -70,7 +70,8 @@ bool Acceptable(const Route& r, float halfExtent) {
     const long apart = long(2.0f * kMinSeparation / r.step);
     for (size_t i = 0; i < n; i += 2)
         for (size_t j = i + size_t(apart); j + size_t(apart) < n + i && j < n; j += 2) {
-            const float d = std::hypot(r.points[i].x - r.points[j].x, r.points[i].z - r.points[j].z);
+            const float d =
+                std::hypot(r.points[i].x - r.points[j].x, r.points[i].z - r.points[j].z);
             if (d < kMinSeparation) return false;
         }
     return true;
@@ -104,7 +105,8 @@ float SmoothStep(float e0, float e1, float x) {
 void AlignStart(Route& r) {
     const size_t n = r.points.size();
     const long reach = long(20.0f / r.step);
-    const P2 a = r.points[Wrap(long(r.start) - reach, n)], b = r.points[Wrap(long(r.start) + reach, n)];
+    const P2 a = r.points[Wrap(long(r.start) - reach, n)],
+             b = r.points[Wrap(long(r.start) + reach, n)];
     const float heading = std::atan2(b.z - a.z, b.x - a.x);
     const float quarter = kPi / 2;
     const float turn = std::round(heading / quarter) * quarter - heading;
@@ -165,8 +167,7 @@ Route DesignRoute(const TrackDesign& design, Rng& rng, float halfExtent) {
         if (!Acceptable(route, halfExtent)) continue;
         route.height.assign(route.points.size(), 0.0f);
         // Waypoints evenly along the loop, the last one on the start line.
-        const int count =
-            std::clamp(int(std::lround(route.length / design.spacing)), 20, 60);
+        const int count = std::clamp(int(std::lround(route.length / design.spacing)), 20, 60);
         const size_t samples = route.points.size();
         for (int i = 1; i <= count; ++i) {
             const float s = float(i) * route.length / float(count);
@@ -282,8 +283,8 @@ float SpeedLimitAt(const Route& route, int sample) {
     const long reach = long(20.0f / route.step);
     float worst = 0;
     for (long k = -reach; k <= reach; ++k)
-        worst = std::max(worst, std::fabs(route.curvature[Wrap(long(sample) + k,
-                                                                route.points.size())]));
+        worst = std::max(worst,
+                         std::fabs(route.curvature[Wrap(long(sample) + k, route.points.size())]));
     if (worst < 1.0f / 75.0f) return -1.0f;
     const float radius = 1.0f / worst;
     return std::round(std::clamp(4.0f + radius * 0.09f, 5.0f, 10.0f) * 10.0f) / 10.0f;

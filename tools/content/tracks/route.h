@@ -15,8 +15,8 @@ Route DesignRoute(const TrackDesign& design, Rng& rng, float halfExtent);
 // Gives the route a drivable height profile that follows the open ground
 // (natural) where it can: smoothed, limited in grade, flat over the start
 // straight, with a few crests away from the turns.
-void GradeRoute(const TrackDesign& design, Rng& rng, const std::function<float(float, float)>& natural,
-                Route& route);
+void GradeRoute(const TrackDesign& design, Rng& rng,
+                const std::function<float(float, float)>& natural, Route& route);
 
 // Index of the sample nearest to (x, z) and its distance.
 int NearestSample(const Route& route, float x, float z, float* distance);

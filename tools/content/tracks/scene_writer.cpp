@@ -14,7 +14,9 @@ namespace {
 using formats::FormatNumber;
 constexpr float kPi = 3.14159265f;
 
-std::string N(double v) { return FormatNumber(v); }
+std::string N(double v) {
+    return FormatNumber(v);
+}
 
 // A scene file under construction; counts node and companion records for the
 // loading bar's total.
@@ -69,15 +71,16 @@ std::string RoadData(const Track& t) {
     } else {
         for (int i = 0; i < kMaxSegments; ++i) {
             const float along = float(i) * route.length / float(kMaxSegments);
-            knots.push_back(route.points[(size_t(route.start) +
-                                          size_t(std::lround(along / route.step))) %
-                                         route.points.size()]);
+            knots.push_back(
+                route.points[(size_t(route.start) + size_t(std::lround(along / route.step))) %
+                             route.points.size()]);
         }
     }
     const int segments = int(knots.size());
     std::ostringstream s;
-    s << "1\n" << 3 * segments + 1 << ' ' << t.set.road << ' ' << N(t.roadHalfWidth) << ' '
-      << N(18) << " 1\n";
+    s << "1\n"
+      << 3 * segments + 1 << ' ' << t.set.road << ' ' << N(t.roadHalfWidth) << ' ' << N(18)
+      << " 1\n";
     auto point = [&](P2 p) {
         s << N(p.x) << ' ' << N(t.ground.HeightAt(p.x, p.z)) << ' ' << N(p.z) << '\n';
     };
@@ -122,7 +125,8 @@ std::string DecalData(const Track& t, bool backward) {
 std::string EmdData(const Placement& p) {
     const float a = p.yaw * kPi / 180.0f, c = std::cos(a), s = std::sin(a);
     std::ostringstream o;
-    o << N(c) << " 0 " << N(-s) << "\n0 1 0\n" << N(s) << " 0 " << N(c) << '\n'
+    o << N(c) << " 0 " << N(-s) << "\n0 1 0\n"
+      << N(s) << " 0 " << N(c) << '\n'
       << N(p.x) << ' ' << N(p.y) << ' ' << N(p.z) << '\n'
       << N(p.height) << "\n\"" << p.mesh << "\"\n";
     return o.str();
@@ -132,8 +136,8 @@ std::string PhysicsData(const Placement& p) {
     std::ostringstream o;
     o << p.physics.size() << '\n';
     for (const PhysicsPrimitive& q : p.physics)
-        o << N(q.offset[0]) << ' ' << N(q.offset[1]) << ' ' << N(q.offset[2]) << ' '
-          << N(q.size[0]) << ' ' << N(q.size[1]) << ' ' << N(q.size[2]) << ' ' << q.type << '\n';
+        o << N(q.offset[0]) << ' ' << N(q.offset[1]) << ' ' << N(q.offset[2]) << ' ' << N(q.size[0])
+          << ' ' << N(q.size[1]) << ' ' << N(q.size[2]) << ' ' << q.type << '\n';
     o << N(p.mass) << '\n' << p.bodyKind << '\n';
     return o.str();
 }

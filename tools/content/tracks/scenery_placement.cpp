@@ -79,8 +79,8 @@ float Ground(const Heightfield& g, float x, float z, float reach) {
 }
 
 // Builds a placement of a mesh with its collision shape, standing on the ground.
-Placement Make(const Track& track, const MeshBox& box, const std::string& mesh, float x,
-               float z, float yaw, float scale, Body body, float bodyWidth) {
+Placement Make(const Track& track, const MeshBox& box, const std::string& mesh, float x, float z,
+               float yaw, float scale, Body body, float bodyWidth) {
     Placement p;
     p.mesh = mesh;
     const float ex = box.max[0] - box.min[0], ey = box.max[1] - box.min[1],
@@ -183,9 +183,9 @@ void PlaceScenery(Track& track, const MeshBoxLookup& boxes, Rng& rng) {
                         z = cz + float(rng.Range(-9, 9)) * float(m > 0);
             if (std::fabs(x) > g.width / 2 - 10 || std::fabs(z) > g.depth / 2 - 10) continue;
             if (g.SlopeAt(x, z) > kind->maxSlope) continue;
-            Placement p = Make(track, box, kind->mesh, x, z, float(rng.Range(0, 360)),
-                               float(rng.Range(kind->scaleLo, kind->scaleHi)), kind->body,
-                               kind->bodyWidth);
+            Placement p =
+                Make(track, box, kind->mesh, x, z, float(rng.Range(0, 360)),
+                     float(rng.Range(kind->scaleLo, kind->scaleHi)), kind->body, kind->bodyWidth);
             const float clear = DistanceToRoute(route, x, z);
             if (clear < hw + kind->nearEdge * 0.5f + std::max(p.radius * 0.6f, BodyReach(p)))
                 continue;
@@ -209,8 +209,8 @@ void PlaceScenery(Track& track, const MeshBoxLookup& boxes, Rng& rng) {
         const float nx = -tz / len, nz = tx / len, out = c > 0 ? -1.0f : 1.0f;
         const float off = hw + 7.0f;
         const float x = route.points[i].x + nx * off * out, z = route.points[i].z + nz * off * out;
-        Placement p = Make(track, fenceBox, fence, x, z,
-                           std::atan2(-tz, tx) * 180.0f / kPi, 1.0f, Body::kBox, 1.0f);
+        Placement p = Make(track, fenceBox, fence, x, z, std::atan2(-tz, tx) * 180.0f / kPi, 1.0f,
+                           Body::kBox, 1.0f);
         if (DistanceToRoute(route, x, z) < hw + BodyReach(p) * 0.5f + 2.0f) continue;
         if (!Free(placed, x, z, 1.0f)) continue;
         p.radius = 1.0f;
@@ -234,8 +234,8 @@ void PlaceScenery(Track& track, const MeshBoxLookup& boxes, Rng& rng) {
             const float along = float(m) * 2.2f;
             const float x = route.points[i].x + nx * off * out + tx / len * along,
                         z = route.points[i].z + nz * off * out + tz / len * along;
-            Placement p = Make(track, box, kind.mesh, x, z, float(rng.Range(0, 360)), 1.0f,
-                               kind.body, 1.0f);
+            Placement p =
+                Make(track, box, kind.mesh, x, z, float(rng.Range(0, 360)), 1.0f, kind.body, 1.0f);
             if (DistanceToRoute(route, x, z) < hw + BodyReach(p) + 1.0f) continue;
             if (!Free(placed, x, z, p.radius)) continue;
             p.bodyKind = 1;
@@ -252,8 +252,8 @@ void PlaceScenery(Track& track, const MeshBoxLookup& boxes, Rng& rng) {
         const P2 a = route.points[(i + n - 1) % n], b = route.points[(i + 1) % n];
         const float heading = std::atan2(-(b.x - a.x), b.z - a.z) * 180.0f / kPi;
         if (std::fabs(route.curvature[i]) > 1.0f / 80.0f)
-            track.decals.push_back({route.points[i].x, route.points[i].z, 6.0f, 16.0f, heading,
-                                    "tyre_marks.tga"});
+            track.decals.push_back(
+                {route.points[i].x, route.points[i].z, 6.0f, 16.0f, heading, "tyre_marks.tga"});
         else if (rng.Chance(0.25)) {
             const char* dressing = track.design.theme == Theme::kWildWest ? "crack.tga"
                                    : rng.Chance(0.5)                      ? "puddle.tga"

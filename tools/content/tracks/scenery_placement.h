@@ -21,7 +21,7 @@ using MeshBoxLookup = std::function<MeshBox(const std::string& mesh)>;
 float DistanceToRoute(const Route& route, float x, float z);
 
 // Fills track.scenery (static obstacles, loose objects near the road, decoration)
-// and track.decals, and adds the start/finish arch "st_line" last.
+// and track.decals. The start/finish arch belongs to a direction (scene writer).
 void PlaceScenery(Track& track, const MeshBoxLookup& boxes, Rng& rng);
 
 // Horizontal reach of a physics primitive from its centre.

@@ -24,8 +24,8 @@ std::string WriteTourList(const std::vector<TourEntry>& tours) {
             o << "End\n";
         }
         for (const TourRaceEntry& r : t.races)
-            o << "TrackName=\"" << r.track << "\"\nDirection=" << r.direction
-              << "\nLaps=" << r.laps << "\nDifficulty=" << r.difficulty << '\n';
+            o << "TrackName=\"" << r.track << "\"\nDirection=" << r.direction << "\nLaps=" << r.laps
+              << "\nDifficulty=" << r.difficulty << '\n';
         o << '\n';
     }
     o << "End\n";
@@ -50,8 +50,8 @@ std::vector<TourEntry> DesignTournaments(const std::vector<std::string>& tracks,
     tours[1].name = "Tour" + blank + "2";
     tours[1].laps = 3;
     tours[1].difficulty = 1;
-    tours[1].races = {{track(3), 1, 3, 0}, {track(0), 0, 3, 1}, {track(1), 0, 3, 1},
-                      {track(2), 0, 3, 1}};
+    tours[1].races = {
+        {track(3), 1, 3, 0}, {track(0), 0, 3, 1}, {track(1), 0, 3, 1}, {track(2), 0, 3, 1}};
     tours[1].cars = {car(3)};
     tours[1].tracks = {track(4), track(5)};
     tours[1].tours = {"Tour" + blank + "3"};
@@ -59,8 +59,11 @@ std::vector<TourEntry> DesignTournaments(const std::vector<std::string>& tracks,
     tours[2].name = "Tour" + blank + "3";
     tours[2].laps = 4;
     tours[2].difficulty = 1;
-    tours[2].races = {{track(4), 1, 4, 1}, {track(5), 1, 4, 1}, {track(3), 0, 4, 1},
-                      {track(2), 1, 4, 2}, {track(1), 1, 4, 2}};
+    tours[2].races = {{track(4), 1, 4, 1},
+                      {track(5), 1, 4, 1},
+                      {track(3), 0, 4, 1},
+                      {track(2), 1, 4, 2},
+                      {track(1), 1, 4, 2}};
     tours[2].cars = {car(4)};
     for (size_t i = 6; i < tracks.size(); ++i) tours[2].tracks.push_back(tracks[i]);
     tours[2].tours = {"Grand" + blank + "Tour"};

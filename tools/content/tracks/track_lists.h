@@ -7,7 +7,7 @@
 namespace content {
 
 struct TrackEntry {
-    std::string name;  // 0xE0 for a blank
+    std::string name;               // 0xE0 for a blank
     std::string forward, backward;  // relative to "Data/Scenes/"
     std::string mapTexture;         // path from the game folder
 };

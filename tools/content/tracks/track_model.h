@@ -14,18 +14,18 @@ struct TrackDesign {
     std::string name;  // display name; a blank is written as byte 0xE0
     std::string stem;  // lower-case file stem
     Theme theme = Theme::kCountryside;
-    int vertices = 161;         // grid vertices per side
-    float cell = 6.0f;          // world units per grid step
-    float radius = 150.0f;      // mean radius of the loop
-    float aspect = 1.0f;        // x stretch of the loop (z is 1 / aspect)
-    float wiggle = 0.25f;       // strength of the loop's bends (0 = circle)
-    float relief = 12.0f;       // height range of the open ground
-    float rim = 40.0f;          // height the hills rise to away from the route
-    float rimStart = 70.0f;     // distance from the route where the hills begin
-    int crests = 2;             // jumps or crests along the route
-    float spacing = 32.0f;      // wanted waypoint spacing
-    float scenery = 1.0f;       // density of the scenery
-    uint64_t salt = 0;          // varies the random streams per track
+    int vertices = 161;      // grid vertices per side
+    float cell = 6.0f;       // world units per grid step
+    float radius = 150.0f;   // mean radius of the loop
+    float aspect = 1.0f;     // x stretch of the loop (z is 1 / aspect)
+    float wiggle = 0.25f;    // strength of the loop's bends (0 = circle)
+    float relief = 12.0f;    // height range of the open ground
+    float rim = 40.0f;       // height the hills rise to away from the route
+    float rimStart = 70.0f;  // distance from the route where the hills begin
+    int crests = 2;          // jumps or crests along the route
+    float spacing = 32.0f;   // wanted waypoint spacing
+    float scenery = 1.0f;    // density of the scenery
+    uint64_t salt = 0;       // varies the random streams per track
 };
 
 struct P2 {
@@ -39,7 +39,7 @@ struct Route {
     std::vector<float> curvature;  // 1 / turn radius per sample, signed (left +)
     float step = 0;
     float length = 0;
-    int start = 0;  // sample of the start/finish line
+    int start = 0;               // sample of the start/finish line
     std::vector<int> waypoints;  // samples of the forward waypoints; the last is the start line
     std::vector<int> crestSamples;
 };
@@ -73,9 +73,9 @@ struct Placement {
     std::string mesh;  // file in "Meshes/"
     std::string name;  // node name
     float x = 0, y = 0, z = 0;
-    float yaw = 0;     // degrees about y
-    float height = 1;  // target height
-    float radius = 0;  // footprint radius, for spacing
+    float yaw = 0;                          // degrees about y
+    float height = 1;                       // target height
+    float radius = 0;                       // footprint radius, for spacing
     std::vector<PhysicsPrimitive> physics;  // empty: no physics companion
     float mass = 1;
     int bodyKind = 0;  // 0 fixed, 1 loose

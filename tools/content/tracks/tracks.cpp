@@ -80,13 +80,13 @@ std::string Shown(std::string name) {
 std::vector<TrackDesign> TrackDesigns() {
     // The first three are open from the start; the rest are unlocked in tournaments.
     return {
-        Design("Countryside" + kBlank + "1", "countryside1", Theme::kCountryside, 161, 6.0f,
-               150, 1.15f, 0.42f, 14, 35, 2),
+        Design("Countryside" + kBlank + "1", "countryside1", Theme::kCountryside, 161, 6.0f, 150,
+               1.15f, 0.42f, 14, 35, 2),
         Design("Wild" + kBlank + "West" + kBlank + "1", "wildwest1", Theme::kWildWest, 161, 6.2f,
                160, 1.0f, 0.5f, 18, 30, 3),
         Design("Greece", "greece", Theme::kGreece, 151, 6.5f, 150, 0.9f, 0.5f, 26, 50, 2),
-        Design("Countryside" + kBlank + "2", "countryside2", Theme::kCountryside, 181, 6.0f,
-               190, 1.3f, 0.55f, 20, 40, 3),
+        Design("Countryside" + kBlank + "2", "countryside2", Theme::kCountryside, 181, 6.0f, 190,
+               1.3f, 0.55f, 20, 40, 3),
         Design("Wild" + kBlank + "West" + kBlank + "2", "wildwest2", Theme::kWildWest, 181, 6.2f,
                200, 0.85f, 0.6f, 22, 35, 3),
         Design("Canyon", "canyon", Theme::kWildWest, 171, 6.0f, 165, 1.2f, 0.5f, 8, 85, 2),
@@ -157,8 +157,10 @@ void GenerateTracks(const ContentOptions& options, ContentOutput& out) {
             const char* skies[3] = {"sky_countryside.emd", "sky_west.emd", "sky_greece.emd"};
             const SceneNames names{"light_" + d.stem, map, skies[int(d.theme)]};
             entries[i] = {d.name, d.stem + "_fwd.txt", d.stem + "_bck.txt", "Texture/HUD/" + map};
-            out.WriteText("Data/Scenes/" + entries[i].forward, WriteScene(track, false, names, boxes));
-            out.WriteText("Data/Scenes/" + entries[i].backward, WriteScene(track, true, names, boxes));
+            out.WriteText("Data/Scenes/" + entries[i].forward,
+                          WriteScene(track, false, names, boxes));
+            out.WriteText("Data/Scenes/" + entries[i].backward,
+                          WriteScene(track, true, names, boxes));
             formats::Image view = DrawTopDown(track, light, colours, 512);
             Blit(view, mini, 512 - 132, 4, 128, 128);
             char caption[160];
