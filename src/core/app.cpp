@@ -14,7 +14,9 @@ int gBrightnessBackup = 100;
 
 namespace {
 
-IDirect3DDevice8* Device() { return gVideoSystem.device; }
+IDirect3DDevice8* Device() {
+    return gVideoSystem.device;
+}
 
 D3DMATRIX Identity() {
     D3DMATRIX m;
@@ -187,6 +189,10 @@ void C_App::InitGame() {
         SetExitStatus(1);
         PostMessageA(gWindow, WM_CLOSE, 0, 0);
     }
+    if (!Options().race.empty() && !race_.Start(Options(), IsWeakAdapter())) {
+        SetExitStatus(1);
+        PostMessageA(gWindow, WM_CLOSE, 0, 0);
+    }
 }
 void C_App::OnDeviceLost() {}
 void C_App::OnDeviceRestored() {}
@@ -194,20 +200,35 @@ void C_App::ProcessKeyboard() {}
 void C_App::ProcessMouse() {}
 void C_App::ProcessCommands() {}
 void C_App::AnimateScreens() {}
-void C_App::Update(float milliseconds) { viewer_.Update(milliseconds); }
+void C_App::Update(float milliseconds) {
+    viewer_.Update(milliseconds);
+    race_.Update(milliseconds);
+    if (race_.Over() && !raceClosing_) {
+        raceClosing_ = true;
+        race_.Report(stdout);
+        SetExitStatus(race_.PlayerFinished() ? 0 : 1);
+        PostMessageA(gWindow, WM_CLOSE, 0, 0);
+    }
+}
 
 void C_App::Render() {
     IDirect3DDevice8* device = Device();
     if (!device) return;
+    // A race run without drawing keeps its device but never touches the screen.
+    if (race_.Active() && !race_.Drawing()) return;
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     viewer_.Render(device);
+    race_.Render(device);
     device->EndScene();
     frameCount += 1.0f;
     device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-void C_App::SaveOnExit() { gSoundSystem.Shutdown(); }
+void C_App::SaveOnExit() {
+    race_.Report(stdout);  // a race cut short by --frames shows its standings so far
+    gSoundSystem.Shutdown();
+}
 
 bool C_App::IsWeakAdapter() {
     if (gVideoSystem.adapterCount == 0) return false;

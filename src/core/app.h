@@ -2,6 +2,7 @@
 // The game's application object: the game-specific slots of the frame.
 
 #include "core/core.h"
+#include "frontend/race_runner.h"
 #include "frontend/scene_viewer.h"
 
 class C_App : public ICore {
@@ -24,6 +25,8 @@ public:
 
 private:
     SceneViewer viewer_;
+    RaceRunner race_;
+    bool raceClosing_ = false;
 };
 
 // The level of detail for a first start, from free texture memory in bytes.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -34,12 +35,33 @@ bool ParseCamera(const char* text, float (&camera)[5]) {
     return true;
 }
 
+// The race's whole-number options with the values the game can race with.
+struct RangedInt {
+    const char* name;
+    int RunOptions::*field;
+    long minimum, maximum;
+};
+constexpr RangedInt kRangedInts[] = {{"--laps", &RunOptions::laps, 1, 99},
+                                     {"--opponents", &RunOptions::opponents, 0, 3},
+                                     {"--difficulty", &RunOptions::difficulty, 0, 2},
+                                     {"--detail", &RunOptions::detail, 0, 7}};
+
+const RangedInt* FindRangedInt(const char* option) {
+    for (const RangedInt& entry : kRangedInts) {
+        if (std::strcmp(option, entry.name) == 0) return &entry;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const char* RunOptionsUsage() {
     return "usage: dunmarrow [--game-dir DIR] [--no-dialogs] [--frames N] [--fixed-dt MS]\n"
            "                 [--seed N] [--screenshot FILE] [--validate-data]\n"
-           "                 [--scene FILE [--camera X,Y,Z,YAW,PITCH]]\n";
+           "                 [--scene FILE [--camera X,Y,Z,YAW,PITCH]]\n"
+           "                 [--race TRACK [--backward] [--laps N] [--opponents K]\n"
+           "                  [--difficulty D] [--car NAME] [--detail L] [--autopilot]]\n"
+           "                 [--no-render] [--bench]\n";
 }
 
 bool ParseRunOptions(int argc, const char* const* argv, RunOptions* options, std::string* error) {
@@ -71,6 +93,32 @@ bool ParseRunOptions(int argc, const char* const* argv, RunOptions* options, std
                 return false;
             }
             options->hasCamera = true;
+            ++i;
+        } else if (std::strcmp(option, "--race") == 0) {
+            if (!needValue("a track name")) return false;
+            options->race = value;
+            ++i;
+        } else if (std::strcmp(option, "--car") == 0) {
+            if (!needValue("a car name")) return false;
+            options->car = value;
+            ++i;
+        } else if (std::strcmp(option, "--backward") == 0) {
+            options->backward = true;
+        } else if (std::strcmp(option, "--autopilot") == 0) {
+            options->autopilot = true;
+        } else if (std::strcmp(option, "--no-render") == 0) {
+            options->noRender = true;
+        } else if (std::strcmp(option, "--bench") == 0) {
+            options->bench = true;
+        } else if (const RangedInt* ranged = FindRangedInt(option)) {
+            if (!needValue("a number")) return false;
+            if (!ParseLong(value, ranged->minimum, &number) || number > ranged->maximum) {
+                *error = std::string(option) + " needs a number from " +
+                         std::to_string(ranged->minimum) + " to " +
+                         std::to_string(ranged->maximum) + ": " + value;
+                return false;
+            }
+            options->*ranged->field = static_cast<int>(number);
             ++i;
         } else if (std::strcmp(option, "--screenshot") == 0) {
             if (!needValue("a file name")) return false;

@@ -18,9 +18,8 @@ TEST(DetectDetailLevel, FollowsFreeTextureMemory) {
     const struct {
         double megabytes;
         int level;
-    } cases[] = {{0, 0},   {7.99, 0}, {8, 1},   {15, 1},  {16, 2},   {31.9, 2}, {32, 3},
-                 {63, 3},  {64, 5},   {127, 5}, {128, 6}, {255, 6},  {256, 7},  {300, 7},
-                 {4095, 7}};
+    } cases[] = {{0, 0},  {7.99, 0}, {8, 1},   {15, 1},  {16, 2},  {31.9, 2}, {32, 3},  {63, 3},
+                 {64, 5}, {127, 5},  {128, 6}, {255, 6}, {256, 7}, {300, 7},  {4095, 7}};
     for (const auto& c : cases) {
         const UINT bytes = static_cast<UINT>(c.megabytes * 1024 * 1024);
         EXPECT_EQ(DetailLevelForTextureMemory(bytes), c.level) << c.megabytes << " MB";
@@ -156,9 +155,9 @@ TEST(LogFile, UnwritableFileWarnsOnceAndRunsWithoutALog) {
 }
 
 TEST(RunOptions, ParsesTheAutomationOptions) {
-    const char* argv[] = {"dunmarrow", "--no-dialogs", "--frames", "60", "--fixed-dt", "16",
-                          "--seed",    "7",            "--screenshot", "out.png",
-                          "--game-dir", "/tmp/game"};
+    const char* argv[] = {"dunmarrow",    "--no-dialogs", "--frames",   "60",
+                          "--fixed-dt",   "16",           "--seed",     "7",
+                          "--screenshot", "out.png",      "--game-dir", "/tmp/game"};
     RunOptions options;
     std::string error;
     ASSERT_TRUE(ParseRunOptions(12, argv, &options, &error)) << error;
@@ -169,6 +168,26 @@ TEST(RunOptions, ParsesTheAutomationOptions) {
     EXPECT_EQ(options.seed, 7u);
     EXPECT_EQ(options.screenshot, "out.png");
     EXPECT_EQ(options.gameDir, "/tmp/game");
+    EXPECT_TRUE(options.race.empty());
+    EXPECT_EQ(options.laps, 4);
+    EXPECT_EQ(options.opponents, 3);
+    EXPECT_EQ(options.detail, -1);
+
+    const char* race[] = {"dunmarrow",   "--race", "Wild West 1",  "--backward",  "--laps", "3",
+                          "--opponents", "0",      "--difficulty", "2",           "--car",  "Mars",
+                          "--detail",    "7",      "--autopilot",  "--no-render", "--bench"};
+    RunOptions raced;
+    ASSERT_TRUE(ParseRunOptions(17, race, &raced, &error)) << error;
+    EXPECT_EQ(raced.race, "Wild West 1");
+    EXPECT_TRUE(raced.backward);
+    EXPECT_EQ(raced.laps, 3);
+    EXPECT_EQ(raced.opponents, 0);
+    EXPECT_EQ(raced.difficulty, 2);
+    EXPECT_EQ(raced.car, "Mars");
+    EXPECT_EQ(raced.detail, 7);
+    EXPECT_TRUE(raced.autopilot);
+    EXPECT_TRUE(raced.noRender);
+    EXPECT_TRUE(raced.bench);
 
     const std::vector<std::vector<const char*>> bad = {
         {"dunmarrow", "--frames"},
@@ -176,6 +195,14 @@ TEST(RunOptions, ParsesTheAutomationOptions) {
         {"dunmarrow", "--frames", "12x"},
         {"dunmarrow", "--fixed-dt", "-1"},
         {"dunmarrow", "--fly"},
+        {"dunmarrow", "--race"},
+        {"dunmarrow", "--laps", "0"},
+        {"dunmarrow", "--laps", "3.5"},
+        {"dunmarrow", "--opponents", "4"},
+        {"dunmarrow", "--difficulty", "3"},
+        {"dunmarrow", "--detail", "8"},
+        {"dunmarrow", "--detail", "-1"},
+        {"dunmarrow", "--car"},
     };
     for (const auto& args : bad) {
         RunOptions ignored;

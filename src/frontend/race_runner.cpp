@@ -1,0 +1,266 @@
+#include "frontend/race_runner.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/frame_globals.h"
+#include "data/ai_names.h"
+#include "data/car_list.h"
+#include "data/track_list.h"
+#include "platform/system.h"
+#include "race/game_logic.h"
+#include "render/view_frustum.h"
+#include "scene/node_registry.h"
+#include "scene/scene_manager.h"
+#include "vehicle/race_car.h"
+
+namespace {
+
+// Lists store blanks as this byte so that names stay one word.
+constexpr char kStoredBlank = static_cast<char>(0xE0);
+
+std::string Stored(std::string name) {
+    std::replace(name.begin(), name.end(), ' ', kStoredBlank);
+    return name;
+}
+
+std::string Shown(std::string_view stored) {
+    std::string name(stored);
+    std::replace(name.begin(), name.end(), kStoredBlank, ' ');
+    return name;
+}
+
+int FindCarByTypedName(const std::string& typed) {
+    const int exact = FindCar(typed);
+    return exact >= 0 ? exact : FindCar(Stored(typed));
+}
+
+// A random index below n the way the menus draw one: rand() / 32767 scaled.
+int RandomBelow(int n) {
+    const int index = static_cast<int>(static_cast<float>(std::rand()) / 32767.0f * n);
+    return std::clamp(index, 0, n - 1);
+}
+
+// Generous: no sane race takes four minutes a lap.
+constexpr float kMsPerLapLimit = 240000.0f;
+// After the player is in, how long the others get to finish.
+constexpr float kMsForOthers = 120000.0f;
+
+double MsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+}  // namespace
+
+DetailSettings DetailSettingsFor(int level, bool weak) {
+    DetailSettings s{};
+    s.layerLighting = level == 7 && !weak;
+    s.shadowMode = level == 0 ? 0 : level <= 4 ? 1 : level <= 6 ? 2 : 3;
+    if (weak) s.shadowMode = 0;
+    s.reflectionMode = level == 0 ? 0 : level <= 3 ? 1 : 2;
+    s.dustLevel = level <= 1 ? 0 : level <= 5 ? 1 : 2;
+    s.motionTrails = level >= 3;
+    return s;
+}
+
+int FindTrackByTypedName(const std::string& typed) {
+    const int exact = FindTrack(typed);
+    return exact >= 0 ? exact : FindTrack(Stored(typed));
+}
+
+bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
+    const auto loadStart = std::chrono::steady_clock::now();
+    options_ = options;
+    TrackList.clear();
+    CarList.clear();
+    AiNameList.clear();
+    LoadTrackList("Data/TrackList.txt");
+    LoadCarList("Data/CarList.txt");
+    LoadAiNames("Data/AI Names.txt");
+
+    const int track = FindTrackByTypedName(options.race);
+    if (track < 0) {
+        std::fprintf(stderr, "dunmarrow: no track named \"%s\" in Data/TrackList.txt\n",
+                     options.race.c_str());
+        return false;
+    }
+    if (CarList.empty()) {
+        std::fprintf(stderr, "dunmarrow: Data/CarList.txt names no car that can be read\n");
+        return false;
+    }
+    const int playerCar = options.car.empty() ? 0 : FindCarByTypedName(options.car);
+    if (playerCar < 0) {
+        std::fprintf(stderr, "dunmarrow: no car named \"%s\" in Data/CarList.txt\n",
+                     options.car.c_str());
+        return false;
+    }
+
+    // Opponent cars as the quick race draws them: each differs from the player's
+    // and the earlier ones while the list has enough cars to allow it.
+    const int carCount = static_cast<int>(CarList.size());
+    int cars[kCarSlots] = {playerCar, -1, -1, -1};
+    for (int k = 1; k <= options.opponents; ++k) {
+        int pick = RandomBelow(carCount);
+        if (carCount > k) {
+            while (std::find(cars, cars + k, pick) != cars + k) pick = RandomBelow(carCount);
+        }
+        cars[k] = pick;
+    }
+    names_[0] = "Player";
+    const int nameCount = static_cast<int>(AiNameList.size());
+    for (int k = 1; k < kCarSlots; ++k) {
+        std::string name = "Opponent " + std::to_string(k);
+        if (nameCount >= kCarSlots) {
+            do {
+                name = Shown(AiNameList[RandomBelow(nameCount)].View());
+            } while (std::find(names_, names_ + k, name) != names_ + k);
+        }
+        names_[k] = name;
+    }
+
+    gSceneManager.SetDetailLevel(options.detail >= 0 ? options.detail : DetailLevel);
+    const int level = gSceneManager.GetDetailLevel();
+    const int road = level >= 5 ? 1 : 0;
+    const int projShadow = level >= 6 && !weakAdapter ? 1 : 0;
+    const int decal = weakAdapter ? 0 : 1;
+    SetGfxSwitch("TerraRoad", road, road);
+    SetGfxSwitch("TerraProjShadow", projShadow, projShadow);
+    SetGfxSwitch("TerraDecal", decal, decal);
+
+    const TrackRecord& record = TrackList[static_cast<size_t>(track)];
+    const std::string scene =
+        std::string("Data/Scenes/") +
+        (options.backward ? record.backwardScene : record.forwardScene).c_str();
+    if (gSceneManager.LoadScene(scene.c_str()) != 0) {
+        std::fprintf(stderr, "dunmarrow: the scene %s could not be loaded\n", scene.c_str());
+        return false;
+    }
+    TNode_GameLogic* race = Race();
+    if (!race) {
+        std::fprintf(stderr, "dunmarrow: the scene %s has no GameLogic node\n", scene.c_str());
+        return false;
+    }
+    const DetailSettings detail = DetailSettingsFor(level, weakAdapter);
+    race->layerLighting = detail.layerLighting;
+    race->shadowMode = detail.shadowMode;
+    race->reflectionMode = detail.reflectionMode;
+    race->dustLevel = detail.dustLevel;
+    race->motionTrails = detail.motionTrails;
+    race->fourTimesPhysics = true;
+    race->laps = options.laps;
+    for (int slot = 0; slot < kCarSlots; ++slot) {
+        race->carIndex[slot] = cars[slot];
+        race->difficulty[slot] = options.difficulty;
+    }
+    race->SetAutopilot(options.autopilot);
+
+    gSceneManager.Update(0.0f);
+    if (!options.noRender) gSceneManager.Render();
+    gSceneManager.Start();
+    if (!race->Racing()) {
+        std::fprintf(stderr,
+                     "dunmarrow: the race on %s could not start (terrain or path missing)\n",
+                     scene.c_str());
+        gSceneManager.Stop();
+        return false;
+    }
+    LastFrameTime = static_cast<float>(timeGetTime());
+    limitMs_ = static_cast<float>(options.laps) * kMsPerLapLimit;
+    loadMs_ = MsBetween(loadStart, std::chrono::steady_clock::now());
+    active_ = true;
+    return true;
+}
+
+TNode_GameLogic* RaceRunner::Race() const {
+    return dynamic_cast<TNode_GameLogic*>(gSceneManager.FindNode("GameLogic").node);
+}
+
+bool RaceRunner::PlayerFinished() const {
+    const TNode_GameLogic* race = active_ ? Race() : nullptr;
+    return race && race->PlayerFinished();
+}
+
+void RaceRunner::NoteFinishers() {
+    const TNode_GameLogic* race = Race();
+    if (!race) return;
+    bool allIn = true;
+    for (int slot = 0; slot < kCarSlots; ++slot) {
+        if (!race->SlotUsed(slot)) continue;
+        if (finishMs_[slot] < 0 && gRaceCars[slot].lap > race->laps) finishMs_[slot] = raceMs_;
+        if (finishMs_[slot] < 0) allIn = false;
+    }
+    if (finishMs_[0] >= 0 && (allIn || afterPlayerMs_ > kMsForOthers)) over_ = true;
+    if (raceMs_ > limitMs_) over_ = true;
+}
+
+void RaceRunner::Update(float milliseconds) {
+    if (!active_ || over_) return;
+    const auto start = std::chrono::steady_clock::now();
+    if (frames_ == 0) firstFrame_ = start;
+    gSceneManager.Update(milliseconds);
+    const auto end = std::chrono::steady_clock::now();
+    lastFrame_ = end;
+    ++frames_;
+    updateMs_ += MsBetween(start, end);
+    TNode_GameLogic* race = Race();
+    if (race) physicsMs_ += race->LastPhysicsMs();
+    totalMs_ += milliseconds;
+    if (race && race->countdown == 0) raceMs_ += milliseconds;
+    if (finishMs_[0] >= 0) afterPlayerMs_ += milliseconds;
+    NoteFinishers();
+}
+
+void RaceRunner::Render(IDirect3DDevice8* device) {
+    if (!Drawing()) return;
+    const auto start = std::chrono::steady_clock::now();
+    UpdateFrustum(device, ViewFrustum);
+    gSceneManager.Render();
+    drawMs_ += MsBetween(start, std::chrono::steady_clock::now());
+}
+
+void RaceRunner::Report(FILE* out) {
+    if (!active_ || reported_) return;
+    reported_ = true;
+    const TNode_GameLogic* race = Race();
+    if (race) {
+        int order[kCarSlots] = {0, 1, 2, 3};
+        std::stable_sort(order, order + kCarSlots, [](int a, int b) {
+            const int pa = gRaceCars[a].place > 0 ? gRaceCars[a].place : kCarSlots + 1;
+            const int pb = gRaceCars[b].place > 0 ? gRaceCars[b].place : kCarSlots + 1;
+            return pa < pb;
+        });
+        for (int slot : order) {
+            if (!race->SlotUsed(slot)) continue;
+            const RaceCar& car = gRaceCars[slot];
+            const int lapsDone = std::clamp(car.lap - 1, 0, race->laps);
+            const bool finished = finishMs_[slot] >= 0;
+            const float time = (finished ? finishMs_[slot] : raceMs_) / 1000.0f;
+            const std::string carName =
+                Shown(CarList[static_cast<size_t>(race->carIndex[slot])].name.View());
+            std::fprintf(out,
+                         "place=%d name=\"%s\" car=\"%s\" laps=%d/%d best=%.2f time=%.2f%s "
+                         "resets=%d\n",
+                         car.place, names_[slot].c_str(), carName.c_str(), lapsDone, race->laps,
+                         car.bestLap, time, finished ? "" : "+", race->ResetCount(slot));
+        }
+    }
+    if (options_.bench) {
+        const double n = frames_ > 0 ? static_cast<double>(frames_) : 1.0;
+        const double wallSeconds = MsBetween(firstFrame_, lastFrame_) / 1000.0;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::fprintf(out, "frames: %ld\n", frames_);
+        std::fprintf(out, "fps: %.1f\n",
+                     wallSeconds > 0 ? static_cast<double>(frames_) / wallSeconds : 0.0);
+        std::fprintf(out, "update_ms: %.3f\n", updateMs_ / n);
+        std::fprintf(out, "physics_ms: %.3f\n", physicsMs_ / n);
+        std::fprintf(out, "draw_ms: %.3f\n", drawMs_ / n);
+        std::fprintf(out, "load_ms: %.1f\n", loadMs_);
+        std::fprintf(out, "peak_rss_mb: %.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        std::fprintf(out, "sim_realtime_ratio: %.2f\n",
+                     wallSeconds > 0 ? totalMs_ / 1000.0 / wallSeconds : 0.0);
+    }
+    std::fflush(out);
+}

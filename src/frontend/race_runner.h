@@ -1,0 +1,62 @@
+#pragma once
+// Runs one race without the menus (--race): loads the track's scene, writes
+// the race settings into its "GameLogic" node as the quick-race screen would,
+// runs the countdown and the race, and prints the standings when it ends.
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "core/run_options.h"
+#include "platform/d3dx8.h"
+
+class TNode_GameLogic;
+
+// The race settings the front end derives from the detail level.
+struct DetailSettings {
+    bool layerLighting;
+    int shadowMode;
+    int reflectionMode;
+    int dustLevel;
+    bool motionTrails;
+};
+DetailSettings DetailSettingsFor(int level, bool weak);
+
+// The track's index in TrackList for a name typed with blanks (the list
+// stores blanks as byte 0xE0); -1 when there is none.
+int FindTrackByTypedName(const std::string& typed);
+
+class RaceRunner {
+public:
+    // False (with a message on stderr) when the race cannot be set up.
+    bool Start(const RunOptions& options, bool weakAdapter);
+    void Update(float milliseconds);
+    void Render(IDirect3DDevice8* device);
+    bool Active() const { return active_; }
+    bool Drawing() const { return active_ && !options_.noRender; }
+    // The race is over: the player finished and the others are in, or time ran out.
+    bool Over() const { return over_; }
+    bool PlayerFinished() const;
+    // Standings (and the benchmark lines) once; also for a run cut short.
+    void Report(FILE* out);
+
+private:
+    TNode_GameLogic* Race() const;
+    void NoteFinishers();
+
+    RunOptions options_;
+    bool active_ = false;
+    bool over_ = false;
+    bool reported_ = false;
+    std::string names_[4];
+    float raceMs_ = 0.0f;   // game time since the start signal
+    float totalMs_ = 0.0f;  // game time since the scene started
+    float afterPlayerMs_ = 0.0f;
+    float limitMs_ = 0.0f;
+    float finishMs_[4] = {-1, -1, -1, -1};
+    // Benchmark sums.
+    long frames_ = 0;
+    double updateMs_ = 0.0, physicsMs_ = 0.0, drawMs_ = 0.0, loadMs_ = 0.0;
+    std::chrono::steady_clock::time_point firstFrame_{};
+    std::chrono::steady_clock::time_point lastFrame_{};
+};
