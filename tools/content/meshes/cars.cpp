@@ -22,9 +22,11 @@ CarDesign Design(const std::string& name, const std::string& stem, BodyStyle sty
 
 // Wheel sensors sit this far above the hull floor.
 constexpr float kSensorAboveFloor = 0.05f;
-// Body-space height of the sensors: with springs near 5 x mass a resting car
-// compresses them about half, so the ground lies near the body origin.
-constexpr float kRestGround = 0.5f;
+// Body-space height of the sensors. Springs are near 20 x mass: the wheels'
+// fixed damper lifts a pitched car at speed, and softer springs let that lift
+// take the front wheels off the ground (nose up, speed lost). A resting car
+// then sinks its sensors about 0.12, which leaves the ground at the body origin.
+constexpr float kRestGround = 0.88f;
 
 float Rating(float v, float lo, float hi) {
     return std::clamp((v - lo) / (hi - lo) * 100.0f, 5.0f, 100.0f);
@@ -54,7 +56,7 @@ std::vector<CarDesign> CarDesigns() {
     beemer.livery = {Argb(255, 30, 80, 190), Argb(255, 240, 240, 245), 0, 11};
     beemer.maxSpeed = 12.0f, beemer.maxReverseSpeed = -5.0f, beemer.accel = 0.42f;
     beemer.maxSteer = 0.56f, beemer.steer = 0.0022f, beemer.mass = 1.0f;
-    beemer.springFront = 5.2f, beemer.springRear = 5.0f;
+    beemer.springFront = 20.8f, beemer.springRear = 20.0f;
     beemer.voice = {4, 95, 0.25f, 0.35f};
     cars.push_back(beemer);
 
@@ -77,7 +79,7 @@ std::vector<CarDesign> CarDesigns() {
     mars.livery = {Argb(255, 196, 60, 30), Argb(255, 250, 200, 40), 1, 22};
     mars.maxSpeed = 11.0f, mars.maxReverseSpeed = -5.5f, mars.accel = 0.56f;
     mars.maxSteer = 0.62f, mars.steer = 0.0028f, mars.mass = 0.8f;
-    mars.springFront = 4.2f, mars.springRear = 4.0f;
+    mars.springFront = 16.8f, mars.springRear = 16.0f;
     mars.voice = {2, 70, 0.6f, 0.5f};
     cars.push_back(mars);
 
@@ -100,7 +102,7 @@ std::vector<CarDesign> CarDesigns() {
     hauler.livery = {Argb(255, 40, 110, 60), Argb(255, 220, 210, 170), 3, 33};
     hauler.maxSpeed = 13.0f, hauler.maxReverseSpeed = -4.5f, hauler.accel = 0.32f;
     hauler.maxSteer = 0.46f, hauler.steer = 0.0017f, hauler.mass = 1.6f;
-    hauler.springFront = 8.2f, hauler.springRear = 7.8f;
+    hauler.springFront = 32.8f, hauler.springRear = 31.2f;
     hauler.voice = {8, 60, 0.35f, 0.9f};
     cars.push_back(hauler);
 
@@ -110,7 +112,7 @@ std::vector<CarDesign> CarDesigns() {
     trooper.livery = {Argb(255, 110, 115, 70), Argb(255, 70, 80, 50), 4, 44};
     trooper.maxSpeed = 11.5f, trooper.maxReverseSpeed = -5.0f, trooper.accel = 0.36f;
     trooper.maxSteer = 0.52f, trooper.steer = 0.0021f, trooper.mass = 1.4f;
-    trooper.springFront = 7.2f, trooper.springRear = 7.0f;
+    trooper.springFront = 28.8f, trooper.springRear = 28.0f;
     trooper.voice = {6, 75, 0.45f, 0.7f};
     cars.push_back(trooper);
 
@@ -133,7 +135,7 @@ std::vector<CarDesign> CarDesigns() {
     comet.livery = {Argb(255, 240, 200, 30), Argb(255, 30, 30, 30), 2, 55};
     comet.maxSpeed = 15.0f, comet.maxReverseSpeed = -5.0f, comet.accel = 0.45f;
     comet.maxSteer = 0.48f, comet.steer = 0.0019f, comet.mass = 1.1f;
-    comet.springFront = 6.0f, comet.springRear = 5.7f;
+    comet.springFront = 24.0f, comet.springRear = 22.8f;
     comet.voice = {4, 120, 0.15f, 0.25f};
     cars.push_back(comet);
 
@@ -156,7 +158,7 @@ std::vector<CarDesign> CarDesigns() {
     scarab.livery = {Argb(255, 235, 235, 230), Argb(255, 200, 30, 40), 5, 66};
     scarab.maxSpeed = 14.0f, scarab.maxReverseSpeed = -5.5f, scarab.accel = 0.5f;
     scarab.maxSteer = 0.5f, scarab.steer = 0.0021f, scarab.mass = 1.3f;
-    scarab.springFront = 6.6f, scarab.springRear = 6.4f;
+    scarab.springFront = 26.4f, scarab.springRear = 25.6f;
     scarab.voice = {8, 55, 0.55f, 1.0f};
     cars.push_back(scarab);
     return cars;
@@ -213,7 +215,10 @@ void GenerateCars(const ContentOptions& options, ContentOutput& out) {
         // drawn wheelHeight / 2 - 0.4 above its sensor origin.
         const float fx = s.wheelBase / 2 + s.rearOverhangX, rx = -s.wheelBase / 2 + s.rearOverhangX;
         const float wy = sensorY + lift;
-        c.wheels = {{{fx, wy, s.track / 2}, {fx, wy, -s.track / 2}, {rx, wy, s.track / 2}, {rx, wy, -s.track / 2}}};
+        c.wheels = {{{fx, wy, s.track / 2},
+                     {fx, wy, -s.track / 2},
+                     {rx, wy, s.track / 2},
+                     {rx, wy, -s.track / 2}}};
         c.engineSound = d.EngineFile();
         c.engineBaseHz = 22050 * 0.75f;
         c.engineTopHz = 22050 * (1.9f + d.maxSpeed / 30.0f);

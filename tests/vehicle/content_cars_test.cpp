@@ -1,0 +1,59 @@
+// The content tool's six cars as the race reads them: each must stand on its
+// wheels and, at full throttle, stay level and reach the speed its drive cap
+// is designed for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "content_output.h"
+#include "data/car_list.h"
+#include "generator.h"
+#include "meshes/cars.h"
+#include "support/temp_dir.h"
+#include "vehicle/vehicle_fixture.h"
+
+namespace {
+
+constexpr float kGround = 5.0f;
+constexpr float kFrame = 1.0f / 60;
+
+class ContentCars : public RaceWorld {};
+
+TEST_F(ContentCars, EveryCarDrivesLevelToItsDesignedTopSpeed) {
+    ScopedGameDir dir;
+    // Written apart from the game folder's "Meshes/": the physics needs no mesh.
+    content::ContentOutput out(dir.Path() + "/generated");
+    content::ContentOptions options;
+    content::GenerateCars(options, out);
+    const std::vector<content::CarDesign> designs = content::CarDesigns();
+    ASSERT_EQ(designs.size(), 6u);
+    for (const content::CarDesign& design : designs) {
+        SCOPED_TRACE(design.name);
+        CarList.clear();
+        ASSERT_TRUE(LoadCarFile("generated/Data/Cars/" + design.stem + ".car"));
+        const CarRecord record = CarList[0];
+        MakeWorld(129, 129, 8.0f, kGround);
+        RaceCar& car = AddCar(0, {-450.0f, kGround + 1.0f, 0}, 0, record);
+        car.forcesOn = true;
+        Frames(90, kFrame);  // settle
+        // Resting on its springs, not on its hull.
+        for (int w = 0; w < 4; ++w) EXPECT_GT(car.body->GetSensor(w)->GetDetectDepth(), 0.0f) << w;
+        EXPECT_GT(car.bodyMatrix.m[1][1], 0.999f);
+        car.active = true;
+        float worstPitch = 0.0f;
+        for (int frame = 0; frame < 200; ++frame) {
+            car.throttle = 1;
+            Frame(kFrame);
+            // The forward axis' rise: the nose must not lift under the drive.
+            worstPitch = std::fmax(worstPitch, std::fabs(car.bodyMatrix.m[0][1]));
+        }
+        // Both front wheels push with the drive force against a drag of 0.6 x speed.
+        const float top = 2 * record.maxSpeed / 0.6f;
+        EXPECT_NEAR(car.body->GetVelocity().x, top, 0.06f * top);
+        EXPECT_LT(worstPitch, std::sin(4.0f * 0.017453292f));
+        EXPECT_FALSE(car.blinking);
+        sim.reset();
+    }
+}
+
+}  // namespace
