@@ -203,6 +203,8 @@ void C_App::AnimateScreens() {}
 void C_App::Update(float milliseconds) {
     viewer_.Update(milliseconds);
     race_.Update(milliseconds);
+    // A race cut short by --frames shows its standings so far.
+    if (Options().frames > 0 && FramesRun() + 1 >= Options().frames) race_.Report(stdout);
     if (race_.Over() && !raceClosing_) {
         raceClosing_ = true;
         race_.Report(stdout);
@@ -225,10 +227,7 @@ void C_App::Render() {
     device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-void C_App::SaveOnExit() {
-    race_.Report(stdout);  // a race cut short by --frames shows its standings so far
-    gSoundSystem.Shutdown();
-}
+void C_App::SaveOnExit() { gSoundSystem.Shutdown(); }
 
 bool C_App::IsWeakAdapter() {
     if (gVideoSystem.adapterCount == 0) return false;
