@@ -227,7 +227,9 @@ void C_App::Render() {
     device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-void C_App::SaveOnExit() { gSoundSystem.Shutdown(); }
+void C_App::SaveOnExit() {
+    gSoundSystem.Shutdown();
+}
 
 bool C_App::IsWeakAdapter() {
     if (gVideoSystem.adapterCount == 0) return false;
