@@ -309,6 +309,7 @@ void TNode_GameLogic::Update(float milliseconds) {
     UpdateNearbyCarFlags(gRaceCars, present);
 
     if (autopilot_ && present[0] && gRaceCars[0].active && countdown == 0) {
+        UnstickAutopilot(dt);
         DriveAutopilot(gRaceCars[0], CurrentRaceTrack());
     }
     for (int slot = 0; slot < kCarSlots; ++slot) {
@@ -354,5 +355,21 @@ void TNode_GameLogic::UpdateCamera(float dt) {
     if (gSceneManager.device &&
         SUCCEEDED(SetViewMatrix(&view, eye, target, D3DXVECTOR3(0, 1, 0)))) {
         gSceneManager.device->SetTransform(D3DTS_VIEW, &view);
+    }
+}
+
+// A player wedged against scenery presses R; the autopilot does the same once
+// it has passed no waypoint for kAutopilotPatienceMs.
+void TNode_GameLogic::UnstickAutopilot(float dt) {
+    RaceCar& player = gRaceCars[0];
+    if (player.waypointsPassed != autopilotWaypoints_ || player.resetPending) {
+        autopilotWaypoints_ = player.waypointsPassed;
+        autopilotIdleMs_ = 0.0f;
+        return;
+    }
+    autopilotIdleMs_ += dt;
+    if (autopilotIdleMs_ > kAutopilotPatienceMs) {
+        autopilotIdleMs_ = 0.0f;
+        RequestReset(player, Fade());
     }
 }

@@ -120,6 +120,10 @@ private:
     std::unique_ptr<PhysSimulator> simulator_;
     int beepSample_ = -1;
     bool autopilot_ = false;
+    static constexpr float kAutopilotPatienceMs = 8000.0f;
+    int autopilotWaypoints_ = 0;
+    float autopilotIdleMs_ = 0.0f;
+    void UnstickAutopilot(float dt);
     bool playerFinishSeen_ = false;
     double lastPhysicsMs_ = 0.0;
     int resetCounts_[kCarSlots] = {};
