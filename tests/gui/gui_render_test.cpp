@@ -16,25 +16,14 @@
 #include "generator.h"
 #include "gui/gui.h"
 #include "gui/gui_manager.h"
+#include "support/captured_frame.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct Shot {
-    std::vector<BYTE> rgba;
-    UINT width = 0, height = 0;
-};
+using Shot = CapturedFrame;
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb PixelAt(const Shot& shot, float fx, float fy) {
-    const UINT x = std::min(UINT(fx * float(shot.width)), shot.width - 1);
-    const UINT y = std::min(UINT(fy * float(shot.height)), shot.height - 1);
-    const BYTE* p = &shot.rgba[(size_t(y) * shot.width + x) * 4];
-    return Rgb{p[0], p[1], p[2]};
-}
+Rgb PixelAt(const Shot& shot, float fx, float fy) { return shot.At(fx, fy); }
 
 // The widget's rectangle in fractions of the screen.
 GuiRect RectOf(const char* name) {
@@ -122,10 +111,7 @@ public:
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
         Shot shot;
-        const BYTE* pixels = nullptr;
-        if (device->GetPresentedFrame(&pixels, &shot.width, &shot.height)) {
-            shot.rgba.assign(pixels, pixels + size_t(shot.width) * shot.height * 4);
-        }
+        shot.Grab(device);
         shots.push_back(std::move(shot));
     }
     void SaveOnExit() override {

@@ -16,6 +16,7 @@
 #include "render/octree_node.h"
 #include "scene/fade.h"
 #include "scene/scene_manager.h"
+#include "support/captured_frame.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -66,8 +67,7 @@ void WriteGameFolder(const ScopedGameDir& dir) {
 
 class SceneApp : public C_App {
 public:
-    std::vector<BYTE> pixels;
-    UINT width = 0, height = 0;
+    CapturedFrame frame;
     int drawnByTree = -1;
 
     void Render() override {
@@ -79,24 +79,12 @@ public:
         if (tree.node) drawnByTree = static_cast<TNode_EMD_OctoTree*>(tree.node)->drawnCount;
     }
     void SaveOnExit() override {
-        const BYTE* frame = nullptr;
-        IDirect3DDevice8* device = gVideoSystem.device;
-        if (device && device->GetPresentedFrame(&frame, &width, &height)) {
-            pixels.assign(frame, frame + size_t(width) * height * 4);
-        }
+        frame.Grab(gVideoSystem.device);
         C_App::SaveOnExit();
     }
 };
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb PixelAt(const SceneApp& app, float fx, float fy) {
-    const UINT x = UINT(fx * float(app.width)), y = UINT(fy * float(app.height));
-    const BYTE* p = &app.pixels[(size_t(y) * app.width + x) * 4];
-    return Rgb{p[0], p[1], p[2]};
-}
+Rgb PixelAt(const SceneApp& app, float fx, float fy) { return app.frame.At(fx, fy); }
 
 TEST(SceneRender, DrawsMeshesTextAndTheFadeWhereTheyBelong) {
     ScopedGameDir dir;
@@ -123,8 +111,8 @@ TEST(SceneRender, DrawsMeshesTextAndTheFadeWhereTheyBelong) {
     EXPECT_EQ(app.ExitStatus(), 0);
     SetMessageBoxSink(nullptr);
     for (const std::string& warning : warnings) ADD_FAILURE() << warning;
-    ASSERT_EQ(app.width, 800u);
-    ASSERT_EQ(app.height, 600u);
+    ASSERT_EQ(app.frame.width, 800u);
+    ASSERT_EQ(app.frame.height, 600u);
     EXPECT_TRUE(dir.Exists("shot.png"));
     EXPECT_EQ(app.drawnByTree, 2);  // both boxes went through the octree
 

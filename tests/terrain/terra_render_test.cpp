@@ -15,6 +15,7 @@
 #include "formats/bmp_tga.h"
 #include "formats/codecs.h"
 #include "scene/scene_manager.h"
+#include "support/captured_frame.h"
 #include "support/temp_dir.h"
 #include "terra_fixtures.h"
 
@@ -82,8 +83,7 @@ void WriteGameFolder(const ScopedGameDir& dir) {
 
 class TerraApp : public C_App {
 public:
-    std::vector<BYTE> pixels;
-    UINT width = 0, height = 0;
+    CapturedFrame frame;
     int triangles = 0;
 
     void Render() override {
@@ -91,17 +91,9 @@ public:
         triangles = gSceneManager.triangles;
     }
     void SaveOnExit() override {
-        const BYTE* frame = nullptr;
-        IDirect3DDevice8* device = gVideoSystem.device;
-        if (device && device->GetPresentedFrame(&frame, &width, &height)) {
-            pixels.assign(frame, frame + size_t(width) * height * 4);
-        }
+        frame.Grab(gVideoSystem.device);
         C_App::SaveOnExit();
     }
-};
-
-struct Rgb {
-    int r, g, b;
 };
 
 // The camera 100 units above the origin looking straight down, +x to the
@@ -110,9 +102,7 @@ Rgb GroundPixel(const TerraApp& app, float x, float z) {
     const float depth = 100 - Ramp(x);
     const float m11 = 1 / std::tan(0.94247776f / 2), m22 = 1 / std::tan(0.7679449f / 2);
     const float fx = 0.5f + 0.5f * m11 * x / depth, fy = 0.5f - 0.5f * m22 * z / depth;
-    const UINT px = UINT(fx * float(app.width)), py = UINT(fy * float(app.height));
-    const BYTE* p = &app.pixels[(size_t(py) * app.width + px) * 4];
-    return Rgb{p[0], p[1], p[2]};
+    return app.frame.At(fx, fy);
 }
 
 TEST(TerraRender, BlendsTheGroundTexturesAndLaysTheLayersOverThem) {
@@ -139,8 +129,8 @@ TEST(TerraRender, BlendsTheGroundTexturesAndLaysTheLayersOverThem) {
     EXPECT_EQ(app.Run(), 0);
     SetMessageBoxSink(nullptr);
     for (const std::string& warning : warnings) ADD_FAILURE() << warning;
-    ASSERT_EQ(app.width, 800u);
-    ASSERT_EQ(app.height, 600u);
+    ASSERT_EQ(app.frame.width, 800u);
+    ASSERT_EQ(app.frame.height, 600u);
     EXPECT_TRUE(dir.Exists("terrain.png"));
     EXPECT_GT(app.triangles, 128);
 
@@ -168,8 +158,8 @@ TEST(TerraRender, BlendsTheGroundTexturesAndLaysTheLayersOverThem) {
         EXPECT_NEAR(seen.b, probe.expected.b, probe.tolerance) << probe.where;
     }
     // Around the terrain only the cleared background shows.
-    const BYTE* corner = &app.pixels[(10 * size_t(app.width) + 10) * 4];
-    EXPECT_LT(corner[0] + corner[1] + corner[2], 10);
+    const Rgb corner = app.frame.Pixel(10, 10);
+    EXPECT_LT(corner.r + corner.g + corner.b, 10);
 }
 
 }  // namespace
