@@ -9,6 +9,7 @@
 #include "platform/d3dx8.h"
 #include "platform/files.h"
 #include "platform/image_file.h"
+#include "platform/mip_chain.h"
 
 namespace {
 
@@ -46,16 +47,6 @@ void FillInfo(const ImageFile& image, bool cube, D3DXIMAGE_INFO* info) {
     info->Format = image.fileFormat;
     info->ResourceType = cube ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE;
     info->ImageFileFormat = image.kind;
-}
-
-UINT FullChain(UINT width, UINT height) {
-    UINT levels = 1;
-    while (width > 1 || height > 1) {
-        width = std::max(1u, width / 2);
-        height = std::max(1u, height / 2);
-        ++levels;
-    }
-    return levels;
 }
 
 bool IsDefault(UINT value) {

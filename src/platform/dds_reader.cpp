@@ -1,4 +1,5 @@
 #include "platform/dds_reader.h"
+#include "platform/mip_chain.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,16 +20,6 @@ DWORD ReadU32(const BYTE* p) {
 bool Fail(const char** error, const char* reason) {
     if (error) *error = reason;
     return false;
-}
-
-UINT FullChain(UINT width, UINT height) {
-    UINT levels = 1;
-    while (width > 1 || height > 1) {
-        width = std::max(1u, width / 2);
-        height = std::max(1u, height / 2);
-        ++levels;
-    }
-    return levels;
 }
 
 struct MaskFormat {

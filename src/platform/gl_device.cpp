@@ -6,6 +6,7 @@
 #include "platform/gl_state.h"
 #include "platform/sdl_window.h"
 #include "platform/system.h"
+#include "platform/mip_chain.h"
 
 namespace {
 
@@ -601,16 +602,6 @@ HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD /*usage*/, D3DFORMAT form
 }
 
 namespace {
-
-UINT FullChain(UINT width, UINT height) {
-    UINT levels = 1;
-    while (width > 1 || height > 1) {
-        width = std::max(1u, width / 2);
-        height = std::max(1u, height / 2);
-        ++levels;
-    }
-    return levels;
-}
 
 // The format as a texture of this device, or null with the reason in result.
 const GlFormat* TextureFormat(const GlContext& context, UINT width, UINT height, DWORD usage,

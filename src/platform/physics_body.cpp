@@ -170,17 +170,23 @@ void PhysBody::UpdateBoundingInfo() {
     InsertBody(core);
 }
 
+// Moves a body at once: rigid bodies through their centre of mass, animated
+// ones without interpolation, and the broadphase box follows.
+static void PlaceBody(btRigidBody& body, PhysBodyCore& core, const btTransform& t) {
+    if (core.rigid) {
+        body.setCenterOfMassTransform(t);
+    } else {
+        body.setWorldTransform(t);
+        body.setInterpolationWorldTransform(t);
+    }
+    core.world->updateSingleAabb(&body);
+}
+
 void PhysBody::SetPos(PhysV3 pos) {
     if (!Finite(pos)) return;
     btTransform t = Bt(this).getWorldTransform();
     t.setOrigin(ToBt(pos));
-    if (core_->rigid) {
-        Bt(this).setCenterOfMassTransform(t);
-    } else {
-        Bt(this).setWorldTransform(t);
-        Bt(this).setInterpolationWorldTransform(t);
-    }
-    core_->world->updateSingleAabb(&Bt(this));
+    PlaceBody(Bt(this), *core_, t);
 }
 
 PhysV3 PhysBody::GetPos() const {
@@ -192,13 +198,7 @@ void PhysBody::SetRotation(const PhysM3& rotation) {
         if (!Finite(axis)) return;
     btTransform t = Bt(this).getWorldTransform();
     t.setBasis(ToBt(rotation));
-    if (core_->rigid) {
-        Bt(this).setCenterOfMassTransform(t);
-    } else {
-        Bt(this).setWorldTransform(t);
-        Bt(this).setInterpolationWorldTransform(t);
-    }
-    core_->world->updateSingleAabb(&Bt(this));
+    PlaceBody(Bt(this), *core_, t);
 }
 
 PhysM3 PhysBody::GetRotation() const {
