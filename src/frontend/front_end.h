@@ -1,0 +1,173 @@
+#pragma once
+// The front end: the screen-state machine from the splash to the quit dialog,
+// its start-up, animation and drawing, and the career procedures the screens
+// call (profiles, quick races, tournaments, unlocks, options). One instance,
+// gFrontEnd, driven by the application's frame slots.
+//
+// Files: front_end.cpp (start-up, per-frame update), front_end_draw.cpp
+// (rendering), front_end_flow.cpp (mouse, keys, commands, texts), and the
+// career procedures in career.cpp, tournament.cpp and options.cpp.
+
+#include <cstdint>
+
+#include "data/profile.h"
+#include "platform/d3d8.h"
+#include "platform/dinput8.h"
+#include "render/texture_cache.h"
+#include "video/video_system.h"
+
+// Screen states: each one is one dialog of the layout file being active.
+enum ScreenState : int {
+    kStateMain = 0,
+    kStateOptions = 1,
+    kStateHelp = 2,
+    kStateCredits = 3,
+    kStateQuickCar = 4,
+    kStateQuickTrack = 5,
+    kStateRacing = 6,
+    kStateQuitMain = 7,
+    kStatePlayerSelect = 8,
+    kStateGameSelect = 9,
+    kStateQuitGameSelect = 10,
+    kStateTourSelect = 11,
+    kStateTourCar = 12,
+    kStateTourDifficulty = 13,
+    kStateContinueTour = 14,
+    kStateTourRace = 15,
+    kStateUnlockMessage = 16,
+    kStateTourStandings = 17,
+    kStateTopRacers = 18,
+    kStateQuickRecord = 19,
+    kStateTourRecord = 20,
+    kStateLastTourRecord = 21,
+    kStateDeleteProfile = 22,
+};
+
+// Where a presented dialog's y refers to.
+enum class Anchor { kCentred, kTop };
+
+// DirectInput key codes the front end reacts to.
+constexpr int kKeyEscape = 1;
+constexpr int kKeyBackspace = 14;
+constexpr int kKeyEnter = 28;
+constexpr int kKeyG = 34;
+constexpr int kKeyPadEnter = 156;
+
+// Lists store blanks inside names as this byte so a name stays one token.
+constexpr char kStoredBlank = static_cast<char>(0xE0);
+
+class TNode_GameLogic;
+
+class FrontEnd {
+public:
+    // ---- Screen state (menus and flow) ----
+    int screenState = kStateMain;
+    bool splashActive = true;
+    bool nameEntry = false;
+    int entrySlot = 1;  // profile slot 1..5 being created, deleted or chosen
+    bool guiVisible = true;
+    int displayedTrack = 0;  // TrackList index of the previews and the Top Racers screen
+    bool tournamentMode = false;
+
+    // ---- Tournament in play ----
+    int currentRace = 0;             // index into the tournament's races
+    float previewCycleTimer = 0.0f;  // tenths of a second
+    int unlockCategory = 1;          // 1 cars, 2 tracks, 3 tournaments
+    int unlockIndex = -1;            // -1 = none
+
+    // ---- Timed effects ----
+    float splashTimer = 0.0f;     // tenths of a second
+    float musicFade = -1.0f;      // -1 = no fade; otherwise tenths of a second left
+    float showcaseAngle = 90.0f;  // degrees
+    float slideshowTimer = 0.0f;  // milliseconds
+    bool slideshowCrossfading = false;
+    int currentShot = 0;  // 0..9
+
+    // The current profile is CurrentProfile (data/profile.h); the data lists
+    // (TrackList, TourList, CarList, AiNameList, MenuPlaylist) and the Top
+    // Racers tables (inside TrackList) are the data subsystem's globals.
+
+    // ---- Options ----
+    VideoSettings workingVideo = {};
+    int brightnessBackup = 100;
+
+    // ---- Resources made by InitGame ----
+    int guiQuadBuffer = -1;  // BufferPool vertex buffer, XYZRHW | DIFFUSE | TEX1
+    TextureRef columnPicture;
+    TextureRef cursorPicture;
+    TextureRef cursorAlphaPicture;
+    TextureRef overlayPicture;  // "Scraps.tga"
+    TextureRef shadowPicture;
+    TextureRef completedPicture;
+    TextureRef lockedPicture;
+    TextureRef shots[10];
+    TextureRef shot10;
+    IDirect3DTexture8* showcaseEnvMap = nullptr;
+    IDirect3DTexture8* raceSphereMap = nullptr;
+    IDirect3DCubeTexture8* raceCubeMap = nullptr;
+    int menuMusicStream = -1;  // sound system stream of the menu music, -1 none
+    int clickSample = -1;
+
+    // ---- Start-up and frame (front_end.cpp, front_end_draw.cpp) ----
+    void InitGame(IDirect3DDevice8* device);
+    void Update(float milliseconds);
+    void Render();
+    // Frees the device textures made with D3DX (at shutdown).
+    void ReleaseResources();
+    void ResetMenuCamera();
+    void LeaveSplash();
+
+    // ---- Menus (front_end_flow.cpp) ----
+    void ProcessMouse();
+    void ProcessKeyboard();
+    void ProcessCommands();
+    void AnimateScreens();
+    void Present(const char* dialog, float y, Anchor anchor);
+    void Fill(const char* dialog);
+    void RefreshCarBars(int car);
+    void TopRacersTexts();
+    // A race is loaded and running (the SceneManager reports it started).
+    bool RaceRunning() const;
+    TNode_GameLogic* Race() const;
+
+    // ---- Career: profiles, races, tournaments, unlocks (career.cpp, tournament.cpp) ----
+    void FillPlayerSlots();
+    void ChooseSlot(int slot);
+    void CreateProfile(int slot, const char* name);
+    void DeleteProfile(int slot);
+    void AnswerDeleteProfile(bool yes);
+    void StartQuickRace();
+    // Loads the scene, writes the race settings into its "GameLogic" and starts it.
+    void LaunchRace(const char* scene, int laps, int playerCar, const int opponentCars[3],
+                    int difficulty);
+    void StartTournament();
+    void ChooseTourDifficulty(int hard);
+    void ResumeTournament();
+    void AbandonTournament();
+    void StartTourRace();
+    void FinishRace(bool scoredFirst);
+    void LeaveRace();
+    void ShowNextUnlock();
+    void RestartMenuMusic();
+    // States 11 and 15 (tournament and race selection); states 13, 16, 17 and
+    // 22 are routed here as well by ProcessCommands.
+    void TournamentCommands();
+    // Texts of states 11, 15 and 17.
+    void TournamentTexts();
+    // ---- Options (options.cpp) ----
+    void OpenOptions();
+    void OptionsCommands();
+    void OptionsTexts();
+    void CancelOptions();
+    void ApplyOptions();
+    void SaveProfile();
+
+private:
+    // Frame inputs of ProcessKeyboard shared with ProcessCommands.
+    bool escapePressed_ = false;
+    bool gPressed_ = false;
+    bool anyKeyPressed_ = false;
+    void HandleNameEntryKeys(const DIDEVICEOBJECTDATA* items, DWORD count);
+};
+
+extern FrontEnd gFrontEnd;
