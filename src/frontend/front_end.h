@@ -9,8 +9,11 @@
 // career procedures in career.cpp, tournament.cpp and options.cpp.
 
 #include <cstdint>
+#include <vector>
+#include <string>
 
 #include "data/profile.h"
+#include "data/tour_list.h"
 #include "platform/d3d8.h"
 #include "platform/dinput8.h"
 #include "render/texture_cache.h"
@@ -92,7 +95,7 @@ public:
     int brightnessBackup = 100;
 
     // ---- Resources made by InitGame ----
-    int guiQuadBuffer = -1;  // BufferPool vertex buffer, XYZRHW | DIFFUSE | TEX1
+    // The GUI quad buffer every overlay quad goes through is the GUI's gGuiQuad.
     TextureRef columnPicture;
     TextureRef cursorPicture;
     TextureRef cursorAlphaPicture;
@@ -114,6 +117,8 @@ public:
     void Render();
     // Frees the device textures made with D3DX (at shutdown).
     void ReleaseResources();
+    // Every global back to its start value (a new game in the same process).
+    void Reset();
     void ResetMenuCamera();
     void LeaveSplash();
 
@@ -128,6 +133,10 @@ public:
     void TopRacersTexts();
     // A race is loaded and running (the SceneManager reports it started).
     bool RaceRunning() const;
+    // The tournament at the profile's tournament index, or null.
+    const TourRecord* SelectedTour() const;
+    // TrackList index of race n of the selected tournament (the displayed track when unknown).
+    int TourRaceTrack(int race) const;
     TNode_GameLogic* Race() const;
 
     // ---- Career: profiles, races, tournaments, unlocks (career.cpp, tournament.cpp) ----
@@ -137,8 +146,9 @@ public:
     void DeleteProfile(int slot);
     void AnswerDeleteProfile(bool yes);
     void StartQuickRace();
-    // Loads the scene, writes the race settings into its "GameLogic" and starts it.
-    void LaunchRace(const char* scene, int laps, int playerCar, const int opponentCars[3],
+    // Loads the scene, writes the race settings into its "GameLogic" and starts
+    // it. False (warned, scene cleared) when the scene cannot be raced.
+    bool LaunchRace(const char* scene, int laps, int playerCar, const int opponentCars[3],
                     int difficulty);
     void StartTournament();
     void ChooseTourDifficulty(int hard);
@@ -149,8 +159,11 @@ public:
     void LeaveRace();
     void ShowNextUnlock();
     void RestartMenuMusic();
-    // States 11 and 15 (tournament and race selection); states 13, 16, 17 and
-    // 22 are routed here as well by ProcessCommands.
+    // The transitions of states 11 and 15 (all but "IDTTS_Back", which
+    // ProcessCommands handles). ProcessCommands itself calls OptionsCommands
+    // in state 1, ChooseSlot/DeleteProfile on the slot buttons in state 8,
+    // ChooseTourDifficulty in state 13, ShowNextUnlock on "IDM_Ok"/"IDTST_Ok"
+    // or Esc in states 16 and 17, AnswerDeleteProfile in state 22.
     void TournamentCommands();
     // Texts of states 11, 15 and 17.
     void TournamentTexts();
@@ -160,14 +173,66 @@ public:
     void OptionsTexts();
     void CancelOptions();
     void ApplyOptions();
+    // Saves the current profile, when a player has been chosen.
     void SaveProfile();
 
+    // ---- Career state and helpers (career.cpp, tournament.cpp, options.cpp) ----
+    std::string slotNames[kProfileSlots];  // first word of each slot's file, "-1" = empty
+    int raceTrack = -1;           // TrackList index of the race being run
+    bool tournamentWon = false;   // the finished tournament's standings were a win
+    // Presents the race screen of the tournament at race 0 (state 15).
+    void PresentTourRaces();
+    void ShowRecordMessage(int state);
+
 private:
+    void ReturnFromRace();
+    void FinishTourRace(bool recorded);
+    void ContinueUnlocks(int category, int index);
+    void BackToGameSelect();
+    void StandingsTexts(const char* namePrefix, const char* scorePrefix);
+    void StepMode(bool forward);
+    void SetOptionVolumes(int sound, int music);
+
+public:
+
+private:
+    char workingDirectory[512] = {};
+    void HideOkButtons();
+    void UpdateMusicFade(float u);
+    void UpdateSlideshow(float milliseconds);
+    void UpdatePreviewCycle(float u);
+    // Drawing steps of Render.
+    void DrawTurntable(IDirect3DDevice8* device);
+    void DrawPreviews(IDirect3DDevice8* device);
+    void DrawCursor(IDirect3DDevice8* device);
+    // The track's mini-map picture, loaded on first use.
+    const TextureRef& TrackMap(int track);
+    std::vector<TextureRef> trackMaps_;
     // Frame inputs of ProcessKeyboard shared with ProcessCommands.
     bool escapePressed_ = false;
     bool gPressed_ = false;
-    bool anyKeyPressed_ = false;
+    bool leftSplashThisFrame_ = false;
+    // Relative mouse motion to cursor pixels in full screen.
+    static constexpr float kCursorSpeed = 1.0f;
     void HandleNameEntryKeys(const DIDEVICEOBJECTDATA* items, DWORD count);
+    bool OkButtonUnderCursor() const;
+    void ConfirmName();
+    void RacingKeys();
+    void TogglePause();
+    // Transitions per state (front_end_flow.cpp).
+    void BackTo(bool trigger, const char* dialog, const char* focus, int state);
+    void MainCommands();
+    void QuitCommands();
+    void PlayerSelectCommands();
+    void GameSelectCommands();
+    void OpenCarSelection(int car);
+    void CarCommands();
+    void TrackCommands();
+    void RacingCommands();
+    void ContinueTourCommands();
+    void TopRacersCommands();
+    void RecordMessageCommands();
+    void TrackSelectionTexts();
 };
 
 extern FrontEnd gFrontEnd;

@@ -1,0 +1,378 @@
+// Tournaments: choosing one, its races, points and standings, and the unlocks
+// a won tournament grants.
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+
+#include "data/ai_names.h"
+#include "data/car_list.h"
+#include "data/profile.h"
+#include "data/tour_list.h"
+#include "data/track_list.h"
+#include "frontend/career.h"
+#include "frontend/front_end.h"
+#include "gui/gui_manager.h"
+#include "race/race_camera.h"
+
+namespace {
+
+constexpr float kTopAnchoredY = 0.355f;
+constexpr float kCarTrackDialogY = 0.645f;
+constexpr int kPlaceValues[4] = {8, 4, 2, 1};
+const char* const kDifficultyTexts[3] = {"Difficulty: Easy", "Difficulty: Medium",
+                                         "Difficulty: Hard"};
+
+// Control name reported one of the events this frame.
+bool On(const char* name, std::initializer_list<int> events) {
+    for (int event : events)
+        if (gGuiManager.IsCommand(gGuiManager.lastId, name, event)) return true;
+    return false;
+}
+
+const std::vector<Name64>& UnlockList(const TourRecord& tour, int category) {
+    return category == 1   ? tour.unlockedCars
+           : category == 2 ? tour.unlockedTracks
+                           : tour.unlockedTours;
+}
+
+const std::vector<Name64>& ProfileList(const Profile& profile, int category) {
+    return category == 1   ? profile.unlockedCars
+           : category == 2 ? profile.unlockedTracks
+                           : profile.unlockedTours;
+}
+
+std::vector<Name64>* ProfileList(Profile* profile, int category) {
+    return category == 1   ? &profile->unlockedCars
+           : category == 2 ? &profile->unlockedTracks
+                           : &profile->unlockedTours;
+}
+
+bool Holds(const std::vector<Name64>& list, std::string_view name) {
+    return std::any_of(list.begin(), list.end(), [&](const Name64& n) { return n == name; });
+}
+
+int TourDifficulty(int base, int hardMode) {
+    return std::clamp(base + hardMode, 0, 2);
+}
+
+// Three opponent names from AiNameList, none the player's and no two alike
+// while the list has enough different names for that.
+void DrawOpponentNames(std::string_view player, Name64 names[3]) {
+    std::vector<std::string_view> candidates;
+    for (const Name64& name : AiNameList) {
+        const std::string_view view = name.View();
+        if (view != player &&
+            std::find(candidates.begin(), candidates.end(), view) == candidates.end())
+            candidates.push_back(view);
+    }
+    const int count = static_cast<int>(AiNameList.size());
+    for (int k = 0; k < 3; ++k) {
+        if (count == 0) {
+            names[k].Set("Opponent\xE0" + std::to_string(k + 1));
+            continue;
+        }
+        Name64 pick;
+        pick.Set(AiNameList[static_cast<size_t>(RandomBelow(count))].View());
+        if (static_cast<int>(candidates.size()) > k) {
+            auto taken = [&](const Name64& n) {
+                if (n == player) return true;
+                for (int e = 0; e < k; ++e)
+                    if (names[e] == n) return true;
+                return false;
+            };
+            while (taken(pick))
+                pick.Set(AiNameList[static_cast<size_t>(RandomBelow(count))].View());
+        }
+        names[k] = pick;
+    }
+}
+
+}  // namespace
+
+void AwardTourPoints(int place, int k, int points[4]) {
+    static const int kRanking[3][3] = {{1, 3, 2}, {2, 1, 3}, {3, 2, 1}};
+    place = std::clamp(place, 1, 4);
+    k = std::clamp(k, 1, 3);
+    points[0] += kPlaceValues[place - 1];
+    int next = 0;
+    for (int opponent : kRanking[k - 1]) {
+        if (next == place - 1) ++next;
+        points[opponent] += kPlaceValues[next++];
+    }
+}
+
+void SortStandings(const int points[4], int order[4]) {
+    for (int i = 0; i < 4; ++i) order[i] = i;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            if (points[order[i]] < points[order[j]]) std::swap(order[i], order[j]);
+        }
+    }
+}
+
+bool TournamentWon(const int points[4]) {
+    return points[1] <= points[0] && points[2] <= points[0] && points[3] <= points[0];
+}
+
+bool FindNextUnlock(const TourRecord& tour, const Profile& profile, int* category, int* index) {
+    for (int c = std::max(*category, 1), from = std::max(*index, 0); c <= 3; ++c, from = 0) {
+        const std::vector<Name64>& list = UnlockList(tour, c);
+        for (int i = from; i < static_cast<int>(list.size()); ++i) {
+            if (!Holds(ProfileList(profile, c), list[static_cast<size_t>(i)].View())) {
+                *category = c;
+                *index = i;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void FrontEnd::ChooseTourDifficulty(int hard) {
+    gGuiManager.SetVisible("IDD_SelTourDifficulty", false);
+    currentRace = 0;
+    previewCycleTimer = 0.0f;
+    displayedTrack = TourRaceTrack(0);
+    CurrentProfile.hardMode = hard ? 1 : 0;
+    Present("IDD_TourSel", kCarTrackDialogY, Anchor::kCentred);
+    screenState = kStateTourSelect;
+}
+
+void FrontEnd::StartTournament() {
+    const TourRecord* tour = SelectedTour();
+    if (!tour) return;
+    Profile& p = CurrentProfile;
+    p.tournamentName = tour->name;
+    std::fill(p.raceDone, p.raceDone + kTourRaceFlags, -1);
+    std::fill(p.points, p.points + kTourPoints, 0);
+    DrawOpponentNames(p.name.View(), p.opponentNames);
+    DrawOpponentCars(p.tournamentCar, kTourOpponents, static_cast<int>(CarList.size()),
+                     p.opponentCars);
+    gGuiManager.SetVisible("IDD_TourSel", false);
+    PresentTourRaces();
+}
+
+void FrontEnd::PresentTourRaces() {
+    currentRace = 0;
+    displayedTrack = TourRaceTrack(0);
+    Present("IDD_TourTrackSel", kTopAnchoredY, Anchor::kTop);
+    screenState = kStateTourRace;
+}
+
+void FrontEnd::ResumeTournament() {
+    const int index = FindTour(CurrentProfile.tournamentName.View());
+    if (index < 0) {
+        // The tournament has left the TourList (a changed data folder): it cannot go on.
+        CurrentProfile.tournamentName.Set("-1");
+        BackToGameSelect();
+        return;
+    }
+    CurrentProfile.tournamentIndex = index;
+    PresentTourRaces();
+}
+
+void FrontEnd::AbandonTournament() {
+    CurrentProfile.tournamentName.Set("-1");
+}
+
+void FrontEnd::StartTourRace() {
+    const TourRecord* tour = SelectedTour();
+    if (!tour || currentRace < 0 || currentRace >= std::min(tour->trackCount, kTourRaceFlags))
+        return;
+    const Profile& p = CurrentProfile;
+    if (p.raceDone[currentRace] == 1) return;
+    const TourRace& race = tour->races[currentRace];
+    const int track = FindTrack(race.trackName.View());
+    if (track < 0 || CarList.empty()) {
+        std::fprintf(stderr, "dunmarrow: the tournament's track \"%s\" is not in the TrackList\n",
+                     race.trackName.c_str());
+        return;
+    }
+    const TrackRecord& record = TrackList[static_cast<size_t>(track)];
+    tournamentMode = true;
+    screenState = kStateRacing;
+    gCameraMode = p.cameraMode;
+    gGuiManager.SetVisible("IDD_TourTrackSel", false);
+    guiVisible = false;
+    // A tournament race's direction 1 is the forward scene, anything else the backward one.
+    const std::string scene =
+        std::string("Data/Scenes/") +
+        (race.direction == 1 ? record.forwardScene : record.backwardScene).c_str();
+    raceTrack = track;
+    if (!LaunchRace(scene.c_str(), race.laps, p.tournamentCar, p.opponentCars,
+                    TourDifficulty(race.difficulty, p.hardMode))) {
+        guiVisible = true;
+        const int race0 = currentRace;
+        PresentTourRaces();
+        currentRace = race0;
+        displayedTrack = TourRaceTrack(race0);
+    }
+}
+
+void FrontEnd::FinishTourRace(bool recorded) {
+    const TourRecord* tour = SelectedTour();
+    Profile& p = CurrentProfile;
+    if (currentRace >= 0 && currentRace < kTourRaceFlags) p.raceDone[currentRace] = 1;
+    const int races = tour ? std::min(tour->trackCount, kTourRaceFlags) : 0;
+    bool over = true;
+    for (int r = 0; r < races; ++r) over = over && p.raceDone[r] == 1;
+    if (!over) {
+        if (recorded) {
+            ShowRecordMessage(kStateTourRecord);
+        } else {
+            PresentTourRaces();
+        }
+        return;
+    }
+    tournamentWon = TournamentWon(p.points);
+    gGuiManager.SetText("IDTST_Label1", tournamentWon ? "Congratulations!" : "Sorry!");
+    gGuiManager.SetText("IDTST_Label2",
+                        tournamentWon ? "You won the tournament!"
+                                      : "You lost in this tournament. Practice and try again!");
+    p.tournamentName.Set("-1");
+    if (recorded) {
+        ShowRecordMessage(kStateLastTourRecord);
+    } else {
+        Present("IDD_TourStat", kTopAnchoredY, Anchor::kTop);
+        screenState = kStateTourStandings;
+    }
+}
+
+void FrontEnd::BackToGameSelect() {
+    gGuiManager.SetVisible("IDD_Message", false);
+    gGuiManager.SetVisible("IDD_TourStat", false);
+    gGuiManager.SetVisible("IDD_ContTour", false);
+    Fill("IDD_GameSelect");
+    screenState = kStateGameSelect;
+}
+
+void FrontEnd::ShowNextUnlock() {
+    if (screenState == kStateTourStandings) {
+        if (TournamentWon(CurrentProfile.points)) {
+            ContinueUnlocks(1, 0);
+        } else {
+            BackToGameSelect();
+        }
+    } else if (tournamentMode && unlockIndex >= 0) {
+        ContinueUnlocks(unlockCategory, unlockIndex + 1);
+    } else {
+        BackToGameSelect();
+    }
+}
+
+void FrontEnd::ContinueUnlocks(int category, int index) {
+    const TourRecord* tour = SelectedTour();
+    if (!tour || !FindNextUnlock(*tour, CurrentProfile, &category, &index)) {
+        unlockIndex = -1;
+        BackToGameSelect();
+        return;
+    }
+    const std::vector<Name64>& list = UnlockList(*tour, category);
+    ProfileList(&CurrentProfile, category)->push_back(list[static_cast<size_t>(index)]);
+    // The tournament is already over in the saved profile: an unlock kept
+    // only in memory would be lost for good if the game stopped now.
+    SaveProfile();
+    unlockCategory = category;
+    unlockIndex = index;
+    static const char* const kTexts[3] = {"A new car has been unlocked!",
+                                          "A new track has been unlocked!",
+                                          "You are invited to a new tournament!"};
+    gGuiManager.SetVisible("IDD_TourStat", false);
+    gGuiManager.SetText("IDM_Label1", "Congratulations!");
+    gGuiManager.SetText("IDM_Label2", kTexts[category - 1]);
+    Present("IDD_Message", kTopAnchoredY, Anchor::kTop);
+    screenState = kStateUnlockMessage;
+}
+
+void FrontEnd::TournamentCommands() {
+    const int tourCount = static_cast<int>(TourList.size());
+    const int races = SelectedTour() ? std::min(SelectedTour()->trackCount, kTourRaceFlags) : 0;
+    switch (screenState) {
+        case kStateTourSelect: {
+            int step = 0;
+            if (On("IDTSL_PrevTour", {2}) || On("IDTSL_TourName", {4, 6})) step = -1;
+            if (On("IDTSL_NextTour", {2}) || On("IDTSL_TourName", {2, 7})) step = 1;
+            if (step != 0 && tourCount > 0) {
+                int& index = CurrentProfile.tournamentIndex;
+                index = ((index + step) % tourCount + tourCount) % tourCount;
+                currentRace = 0;
+                previewCycleTimer = 0.0f;
+                displayedTrack = TourRaceTrack(0);
+            } else if (On("IDTSL_Back", {2}) || escapePressed_) {
+                gGuiManager.SetVisible("IDD_TourSel", false);
+                gGuiManager.SetVisible("IDD_SelTourDifficulty", true);
+                gGuiManager.FocusFirstChild("IDD_SelTourDifficulty");
+                screenState = kStateTourDifficulty;
+            } else if (On("IDTSL_Cont", {2}) || On("IDTSL_TourName", {5})) {
+                const TourRecord* tour = SelectedTour();
+                if (tour && Holds(CurrentProfile.unlockedTours, tour->name.View()))
+                    StartTournament();
+            }
+            break;
+        }
+        case kStateTourRace: {
+            int step = 0;
+            if (On("IDTTS_PrevTrack", {2}) || On("IDTTS_TrackName", {4, 6})) step = -1;
+            if (On("IDTTS_NextTrack", {2}) || On("IDTTS_TrackName", {2, 7})) step = 1;
+            if (step != 0 && races > 0) {
+                currentRace = ((currentRace + step) % races + races) % races;
+                displayedTrack = TourRaceTrack(currentRace);
+            } else if (On("IDTTS_Cont", {2}) || On("IDTTS_TrackName", {5})) {
+                StartTourRace();
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void FrontEnd::StandingsTexts(const char* namePrefix, const char* scorePrefix) {
+    const Profile& p = CurrentProfile;
+    int order[4];
+    SortStandings(p.points, order);
+    char name[32];
+    char score[32];
+    char value[16];
+    for (int row = 1; row <= 4; ++row) {
+        const int entry = order[row - 1];
+        std::snprintf(name, sizeof name, "%s%d", namePrefix, row);
+        std::snprintf(score, sizeof score, "%s%d", scorePrefix, row);
+        std::snprintf(value, sizeof value, "%i", p.points[entry]);
+        const std::string_view who = entry == 0 ? p.name.View() : p.opponentNames[entry - 1].View();
+        gGuiManager.SetText(name, ShownName(who).c_str());
+        gGuiManager.SetText(score, value);
+        gGuiManager.SetHighlight(name, entry == 0);
+        gGuiManager.SetHighlight(score, entry == 0);
+    }
+}
+
+void FrontEnd::TournamentTexts() {
+    const TourRecord* tour = SelectedTour();
+    char text[64];
+    switch (screenState) {
+        case kStateTourSelect:
+            if (!tour) break;
+            gGuiManager.SetText("IDTSL_TourName", ShownName(tour->name.View()).c_str());
+            std::snprintf(text, sizeof text, "Number of Laps: %i", tour->laps);
+            gGuiManager.SetText("IDTSL_TourLaps", text);
+            std::snprintf(text, sizeof text, "Number of Tracks:  %i", tour->trackCount);
+            gGuiManager.SetText("IDTSL_TourTracks", text);
+            gGuiManager.SetText(
+                "IDTSL_TourDif",
+                kDifficultyTexts[TourDifficulty(tour->difficulty, CurrentProfile.hardMode)]);
+            break;
+        case kStateTourRace:
+            if (tour && currentRace >= 0 && currentRace < std::min(tour->trackCount, kMaxTourRaces))
+                gGuiManager.SetText("IDTTS_TrackName",
+                                    ShownName(tour->races[currentRace].trackName.View()).c_str());
+            StandingsTexts("IDTTS_PlName", "IDTTS_PlScore");
+            break;
+        case kStateTourStandings:
+            StandingsTexts("IDTST_PlName", "IDTST_PlScore");
+            break;
+        default:
+            break;
+    }
+}
