@@ -14,6 +14,7 @@
 #include "render/view_frustum.h"
 #include "scene/node_registry.h"
 #include "scene/scene_manager.h"
+#include "vehicle/car_draw.h"
 #include "vehicle/race_car.h"
 
 namespace {
@@ -156,6 +157,8 @@ bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
     }
     race->SetAutopilot(options.autopilot);
 
+    // The front end loads these at start-up; a race without the menus does it here.
+    if (!options.noRender) LoadCarPictures();
     gSceneManager.Update(0.0f);
     if (!options.noRender) gSceneManager.Render();
     gSceneManager.Start();
@@ -216,7 +219,22 @@ void RaceRunner::Render(IDirect3DDevice8* device) {
     if (!Drawing()) return;
     const auto start = std::chrono::steady_clock::now();
     UpdateFrustum(device, ViewFrustum);
+    // The scene state the front end's frame sets before the scene draws.
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);
     gSceneManager.Render();
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
     drawMs_ += MsBetween(start, std::chrono::steady_clock::now());
 }
 

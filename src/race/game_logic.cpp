@@ -15,6 +15,7 @@
 #include "sound/sound_system.h"
 #include "terrain/terra.h"
 #include "track/opponent.h"
+#include "vehicle/car_draw.h"
 
 const NodeDesc<TNode_GameLogic> kGameLogicDesc("GameLogic", "SceneController", false);
 TNode_GameLogic* gCurrentRace = nullptr;
@@ -98,8 +99,8 @@ void TNode_GameLogic::Init() {
     }
     gCurrentRace = this;
     PublishPath();
-    // Shadow render targets belong to car drawing at detail 5 and above.
     if (gSceneManager.GetDetailLevel() < 5) shadowMode = 0;
+    CreateCarShadowTargets(shadowTargets, gSceneManager.GetDetailLevel());
 }
 
 TNode_Terra* TNode_GameLogic::Terra() const {
@@ -221,6 +222,7 @@ void TNode_GameLogic::Release() {
     waypoints.clear();
     dustCells.clear();
     FreeCrashSounds();
+    ReleaseCarShadowTargets(shadowTargets);
     if (beepSample_ >= 0) gSoundSystem.FreeSample(beepSample_);
     beepSample_ = -1;
     if (gCurrentRace == this) {
@@ -230,8 +232,9 @@ void TNode_GameLogic::Release() {
 }
 
 void TNode_GameLogic::Render(IDirect3DDevice8* device) {
-    (void)device;
-    // Cars, dust and bonuses are drawn by their own parts once they exist.
+    if (!gSceneManager.IsStarted() || !simulator_) return;
+    DrawRaceCars(device, {reflectionMode, shadowMode, layerLighting, motionTrails, shadowTargets,
+                          Terra()});
 }
 
 void TNode_GameLogic::PlaceStartLine() {

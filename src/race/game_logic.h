@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "race/race_camera.h"
+#include "render/texture_cache.h"
 #include "scene/node.h"
 #include "scene/scene_manager.h"
 #include "track/path.h"
@@ -50,6 +51,7 @@ public:
     int dustLevel = 1;       // 0 off, 1 or 2 on
     bool motionTrails = true;
     bool fourTimesPhysics = true;
+    TextureRef shadowTargets[2] = {};  // made at initialisation from detail level 5 up
     int carIndex[kCarSlots] = {0, 1, 2, 3};  // CarList index per slot; -1 empty; 0 the player
     int difficulty[kCarSlots] = {1, 1, 1, 1};
     int laps = 4;
