@@ -16,6 +16,7 @@
 #include "data/track_list.h"
 #include "gui/glyph_layout.h"
 #include "gui/gui_manager.h"
+#include "hud/hud_check.h"
 #include "platform/d3dx8_texture.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -92,6 +93,7 @@ void CheckScene(const std::string& path) {
     if (gSceneManager.LoadScene(path.c_str()) != 0 && gCollector->problems.empty()) {
         Problem("scene not loaded");
     }
+    for (const std::string& problem : RaceOverlayProblems()) Problem(problem);
     gSceneManager.Clear();
 }
 

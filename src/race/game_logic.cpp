@@ -10,6 +10,7 @@
 #include "core/services.h"
 #include "data/car_list.h"
 #include "data/playlist.h"
+#include "hud/race_hud.h"
 #include "render/view_frustum.h"
 #include "scene/fade.h"
 #include "sound/sound_system.h"
@@ -341,6 +342,7 @@ void TNode_GameLogic::Update(float milliseconds) {
     CountResets();
     UpdateCamera(dt);
     UpdateRaceOrder(gRaceCars, present, laps, int(waypoints.size()), raceOrder);
+    UpdateRaceHud(*this);
     UpdateCarSounds(dt, gCameraPosition, gCameraYawGlobal, gCameraPitchGlobal);
 }
 

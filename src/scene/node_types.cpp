@@ -1,4 +1,6 @@
 #include "gui/font_node.h"
+#include "hud/hud.h"
+#include "hud/loader.h"
 #include "physics/physics_node.h"
 #include "race/game_logic.h"
 #include "render/emd_node.h"
@@ -21,6 +23,8 @@ void RegisterNodeTypes() {
     RegisterNodeDesc(&kFadeDesc);
     RegisterNodeDesc(&kFontDesc);
     RegisterNodeDesc(&kGameLogicDesc);
+    RegisterNodeDesc(&kHudDesc);
+    RegisterNodeDesc(&kLoaderDesc);
     RegisterGfxDesc(&kTerraLayerDesc);
     RegisterGfxDesc(&kPhysicsDesc);
 }

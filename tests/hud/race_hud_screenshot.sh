@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The race's HUD as the real program draws it: a screenshot a few seconds into
+# a race shows the needle off its rest, the four map dots and the place, laps
+# and time texts; screenshots early and later in the countdown's step 3 show
+# the number growing; one in step 4 shows no number.
+# usage: race_hud_screenshot.sh GAME CONTENT_TOOL PNG_COUNT FOLDER
+set -euo pipefail
+. "$(dirname "$0")/../support/game_folder.sh"
+game_binary="$1"
+content_tool="$2"
+png_count="$3"
+folder="$4"
+
+make_game_folder "$folder" "$content_tool"
+play_in_window "$folder"
+
+# shot NAME FRAMES: the last of FRAMES frames of a race with three opponents, 16 ms each.
+shot() {
+  "$game_binary" --game-dir "$folder" --no-dialogs --race "Countryside 1" --laps 1 \
+    --opponents 3 --autopilot --fixed-dt 16 --seed 1 --frames "$2" \
+    --screenshot "$folder/$1.png" >/dev/null 2>&1 || fail "the race for $1 did not run"
+  [ -s "$folder/$1.png" ] || fail "no screenshot $1.png"
+}
+# count NAME X0 Y0 X1 Y1 R G B TOLERANCE
+count() { "$png_count" "$folder/$1.png" "${@:2}"; }
+at_least() { [ "$1" -ge "$2" ] || fail "$3: $1 pixels, wanted at least $2"; }
+at_most() { [ "$1" -le "$2" ] || fail "$3: $1 pixels, wanted at most $2"; }
+
+# The countdown steps every 63 frames of 16 ms: 5 -> 4 at frame 64, 4 -> 3 at 127.
+shot step4 100
+shot step3_early 135
+shot step3_later 150
+shot racing 700
+
+# The countdown number in the content's amber, round the screen's centre.
+number="0.3 0.25 0.7 0.75 255 220 60 40"
+none=$(count step4 $number)
+early=$(count step3_early $number)
+later=$(count step3_later $number)
+echo "countdown number pixels: step 4 $none, step 3 early $early, later $later"
+at_most "$none" 20 "a number during step 4"
+at_least "$early" 100 "the number early in step 3"
+at_least "$later" $((early * 2)) "the grown number later in step 3"
+
+# The needle (orange) rests pointing left during the countdown and has turned
+# up toward the right once racing.
+rest_left=$(count step4 0.02 0.825 0.11 0.855 255 80 32 60)
+rest_up=$(count step4 0.02 0.7 0.22 0.815 255 80 32 60)
+race_up=$(count racing 0.02 0.7 0.22 0.815 255 80 32 60)
+echo "needle pixels: at rest left $rest_left, up $rest_up; racing up $race_up"
+at_least "$rest_left" 40 "the resting needle"
+at_most "$rest_up" 5 "the resting needle above the dial's centre"
+at_least "$race_up" 40 "the racing needle above the dial's centre"
+
+# The mini-map's four dots: player red, opponents blue, green and yellow.
+map="0.72 0.02 1.0 0.38"
+for dot in "player 255 48 32" "cpu1 48 128 255" "cpu2 64 208 64" "cpu3 240 208 32"; do
+  set -- $dot
+  n=$(count racing $map "$2" "$3" "$4" 30)
+  echo "map dot $1: $n pixels"
+  at_least "$n" 12 "map dot $1"
+done
+
+# Place (pale yellow) and the laps and time lines (white) at the top left.
+place=$(count racing 0.02 0.02 0.3 0.1 255 225 110 30)
+texts=$(count racing 0.02 0.1 0.4 0.22 255 255 255 12)
+echo "text pixels: place $place, laps and time $texts"
+at_least "$place" 60 "the place text"
+at_least "$texts" 150 "the laps and time texts"
+echo "the HUD shows in the race's screenshots"
