@@ -234,8 +234,8 @@ void TNode_GameLogic::Release() {
 
 void TNode_GameLogic::Render(IDirect3DDevice8* device) {
     if (!gSceneManager.IsStarted() || !simulator_) return;
-    DrawRaceCars(device, {reflectionMode, shadowMode, layerLighting, motionTrails, shadowTargets,
-                          Terra()});
+    DrawRaceCars(device,
+                 {reflectionMode, shadowMode, layerLighting, motionTrails, shadowTargets, Terra()});
 }
 
 void TNode_GameLogic::PlaceStartLine() {
@@ -285,9 +285,10 @@ void TNode_GameLogic::CountResets() {
     for (int slot = 0; slot < kCarSlots; ++slot) {
         if (!CarSlotUsed(slot)) continue;
         const RaceCar& car = gRaceCars[slot];
-        // A reset starts the car blinking from the beginning.
-        const bool reset = (car.blinking && !lastBlinking_[slot] && car.bonus != 3) ||
-                           car.blinkTime < lastBlinkTime_[slot];
+        // A reset starts the car blinking from the beginning; the Ghost Car
+        // bonus holds the blink time at 1.0 every frame, which is no reset.
+        const bool reset = car.bonus != 3 && ((car.blinking && !lastBlinking_[slot]) ||
+                                              car.blinkTime < lastBlinkTime_[slot]);
         if (reset) resetCounts_[slot] += 1;
         lastBlinking_[slot] = car.blinking;
         lastBlinkTime_[slot] = car.blinkTime;

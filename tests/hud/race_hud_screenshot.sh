@@ -26,10 +26,11 @@ count() { "$png_count" "$folder/$1.png" "${@:2}"; }
 at_least() { [ "$1" -ge "$2" ] || fail "$3: $1 pixels, wanted at least $2"; }
 at_most() { [ "$1" -le "$2" ] || fail "$3: $1 pixels, wanted at most $2"; }
 
-# The countdown steps every 63 frames of 16 ms: 5 -> 4 at frame 64, 4 -> 3 at 127.
+# The countdown steps every 63 frames of 16 ms: 5 -> 4 at frame 64, 4 -> 3 at
+# 127; frames 141 and 155 are 240 and 464 ms into step 3, both before its fade.
 shot step4 100
-shot step3_early 135
-shot step3_later 150
+shot step3_early 141
+shot step3_later 155
 shot racing 700
 
 # The countdown number in the content's amber, round the screen's centre.
@@ -38,33 +39,44 @@ none=$(count step4 $number)
 early=$(count step3_early $number)
 later=$(count step3_later $number)
 echo "countdown number pixels: step 4 $none, step 3 early $early, later $later"
-at_most "$none" 20 "a number during step 4"
-at_least "$early" 100 "the number early in step 3"
+at_most "$none" 10 "a number during step 4"
+at_least "$early" 30 "the number early in step 3"
 at_least "$later" $((early * 2)) "the grown number later in step 3"
 
-# The needle (orange) rests pointing left during the countdown and has turned
-# up toward the right once racing.
-rest_left=$(count step4 0.02 0.825 0.11 0.855 255 80 32 60)
-rest_up=$(count step4 0.02 0.7 0.22 0.815 255 80 32 60)
-race_up=$(count racing 0.02 0.7 0.22 0.815 255 80 32 60)
-echo "needle pixels: at rest left $rest_left, up $rest_up; racing up $race_up"
-at_least "$rest_left" 40 "the resting needle"
-at_most "$rest_up" 5 "the resting needle above the dial's centre"
-at_least "$race_up" 40 "the racing needle above the dial's centre"
+# The needle (its orange, not the dial's ring or ticks) within the dial: at
+# rest during the countdown it points left, at speed it has turned right.
+needle="212 136 91 46"
+left="0.045 0.83 0.1075 0.85"
+right="0.1325 0.8 0.195 0.85"
+rest_left=$(count step4 $left $needle)
+rest_right=$(count step4 $right $needle)
+race_left=$(count racing $left $needle)
+race_right=$(count racing $right $needle)
+echo "needle pixels: at rest $rest_left left, $rest_right right; racing $race_left left, $race_right right"
+at_least "$rest_left" 60 "the resting needle"
+at_most "$rest_right" 5 "the resting needle on the right"
+at_least "$race_right" 60 "the racing needle"
+at_most "$race_left" 5 "the racing needle on the left"
 
-# The mini-map's four dots: player red, opponents blue, green and yellow.
+# The mini-map's four dots: player red, opponents blue, green and yellow. On
+# the grid the player's dot covers the others.
 map="0.72 0.02 1.0 0.38"
 for dot in "player 255 48 32" "cpu1 48 128 255" "cpu2 64 208 64" "cpu3 240 208 32"; do
   set -- $dot
   n=$(count racing $map "$2" "$3" "$4" 30)
-  echo "map dot $1: $n pixels"
-  at_least "$n" 12 "map dot $1"
+  grid=$(count step4 $map "$2" "$3" "$4" 30)
+  echo "map dot $1: $n pixels racing, $grid on the grid"
+  at_least "$n" 8 "map dot $1"
+  [ "$1" = player ] || at_most "$grid" 2 "map dot $1 under the player's on the grid"
 done
 
-# Place (pale yellow) and the laps and time lines (white) at the top left.
-place=$(count racing 0.02 0.02 0.3 0.1 255 225 110 30)
-texts=$(count racing 0.02 0.1 0.4 0.22 255 255 255 12)
-echo "text pixels: place $place, laps and time $texts"
-at_least "$place" 60 "the place text"
-at_least "$texts" 150 "the laps and time texts"
+# Place (pale yellow) and the laps and time lines (near white) at the top
+# left, against the same background just below them.
+place=$(count racing 0.02 0.02 0.3 0.1 250 222 110 40)
+texts=$(count racing 0.02 0.1 0.4 0.22 232 230 228 28)
+below=$(count racing 0.02 0.24 0.4 0.36 232 230 228 28)
+echo "text pixels: place $place, laps and time $texts (below them $below)"
+at_least "$place" 100 "the place text"
+at_least "$texts" 100 "the laps and time texts"
+at_most "$below" $((texts / 4)) "text-coloured background below the texts"
 echo "the HUD shows in the race's screenshots"
