@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "core/frame_globals.h"
 #include "core/services.h"
+#include "data/top_racers.h"
 #include "frontend/data_validator.h"
+#include "frontend/front_end.h"
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
 
@@ -184,23 +188,49 @@ void C_App::InitGame() {
         PostMessageA(gWindow, WM_CLOSE, 0, 0);
         return;
     }
-    gSceneManager.Setup(Device());
-    if (!Options().scene.empty() && !viewer_.Start(Options())) {
-        SetExitStatus(1);
-        PostMessageA(gWindow, WM_CLOSE, 0, 0);
+    if (!Options().scene.empty() || !Options().race.empty()) {
+        gSceneManager.Setup(Device());
+        if (!Options().scene.empty() && !viewer_.Start(Options())) {
+            SetExitStatus(1);
+            PostMessageA(gWindow, WM_CLOSE, 0, 0);
+        }
+        if (!Options().race.empty() && !race_.Start(Options(), IsWeakAdapter())) {
+            SetExitStatus(1);
+            PostMessageA(gWindow, WM_CLOSE, 0, 0);
+        }
+        return;
     }
-    if (!Options().race.empty() && !race_.Start(Options(), IsWeakAdapter())) {
-        SetExitStatus(1);
-        PostMessageA(gWindow, WM_CLOSE, 0, 0);
-    }
+    frontEnd_ = true;
+    gFrontEnd.Reset();
+    // A given seed makes a run repeatable; otherwise the time seeds it.
+    std::srand(Options().hasSeed ? Options().seed : static_cast<unsigned>(std::time(nullptr)));
+    gFrontEnd.InitGame(Device());
 }
+
 void C_App::OnDeviceLost() {}
 void C_App::OnDeviceRestored() {}
-void C_App::ProcessKeyboard() {}
-void C_App::ProcessMouse() {}
-void C_App::ProcessCommands() {}
-void C_App::AnimateScreens() {}
+
+void C_App::ProcessKeyboard() {
+    if (frontEnd_) gFrontEnd.ProcessKeyboard();
+}
+
+void C_App::ProcessMouse() {
+    if (frontEnd_) gFrontEnd.ProcessMouse();
+}
+
+void C_App::ProcessCommands() {
+    if (frontEnd_) gFrontEnd.ProcessCommands();
+}
+
+void C_App::AnimateScreens() {
+    if (frontEnd_) gFrontEnd.AnimateScreens();
+}
+
 void C_App::Update(float milliseconds) {
+    if (frontEnd_) {
+        gFrontEnd.Update(milliseconds);
+        return;
+    }
     viewer_.Update(milliseconds);
     race_.Update(milliseconds);
     // A race cut short by --frames shows its standings so far.
@@ -216,19 +246,27 @@ void C_App::Update(float milliseconds) {
 void C_App::Render() {
     IDirect3DDevice8* device = Device();
     if (!device) return;
-    // A race run without drawing keeps its device but never touches the screen.
-    if (race_.Active() && !race_.Drawing()) return;
-    device->BeginScene();
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    viewer_.Render(device);
-    race_.Render(device);
-    device->EndScene();
+    if (frontEnd_) {
+        gFrontEnd.Render();
+    } else {
+        // A race run without drawing keeps its device but never touches the screen.
+        if (race_.Active() && !race_.Drawing()) return;
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        viewer_.Render(device);
+        race_.Render(device);
+        device->EndScene();
+    }
     frameCount += 1.0f;
     device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
 void C_App::SaveOnExit() {
     gSoundSystem.Shutdown();
+    if (!frontEnd_) return;
+    gFrontEnd.SaveProfile();
+    SaveTopRacers("Data/TopTen.txt");
+    gFrontEnd.ReleaseResources();
 }
 
 bool C_App::IsWeakAdapter() {

@@ -27,6 +27,8 @@ private:
     SceneViewer viewer_;
     RaceRunner race_;
     bool raceClosing_ = false;
+    // The normal game: the menus from the splash on (not --race, --scene or --validate-data).
+    bool frontEnd_ = false;
 };
 
 // The level of detail for a first start, from free texture memory in bytes.

@@ -14,8 +14,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$game_binary" --game-dir "$folder" --no-dialogs --frames 60 --screenshot out.png
 
 
-expected_log=$(printf 'Log started\n\n\xd1reate D3D complete\nEnumerate Device List complete\nCreating D3DDevice successfull\n\n\nLog finished\n')
-[ "$(cat "$folder/Log.txt")" = "$expected_log" ] || { cat -A "$folder/Log.txt" >&2; fail "Log.txt lines"; }
+expected_log=$(printf 'Log started\n\n\xd1reate D3D complete\nEnumerate Device List complete\nCreating D3DDevice successfull\n\nGeometry was Loaded.\n\n\nLog finished\n')
+# A machine without a sound card says so in the log; the game runs on silent.
+log=$(grep -avx 'No sound device: the game runs silent' "$folder/Log.txt")
+[ "$log" = "$expected_log" ] || { cat -A "$folder/Log.txt" >&2; fail "Log.txt lines"; }
 grep -qxE '[0-9]+' <(sed -n 3p "$folder/game.ini") || fail "game.ini detail level"
 [ "$(head -2 "$folder/game.ini")" = "$(printf '100\n100')" ] || fail "game.ini volumes"
 for key in FullScreen Width Heigth BitCount ZBuffer_Depth MultiSampleType Brightness; do

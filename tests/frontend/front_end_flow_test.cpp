@@ -1,0 +1,290 @@
+// The real game driven through its screens with injected keys and clicks:
+// the splash, the quit dialog, name entry, the track selection's arrows, the
+// Top Racers screen, the slideshow and the menu music's fade.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/frame_globals.h"
+#include "data/track_list.h"
+#include "frontend/front_end.h"
+#include "frontend/front_end_timing.h"
+#include "frontend/game_driver.h"
+#include "platform/bass_openal.h"
+#include "sound/sound_system.h"
+
+namespace {
+
+constexpr int kSpace = 0x39;
+constexpr int kEsc = 1;
+constexpr int kBackspace = 14;
+constexpr int kEnter = 28;
+
+// Leaves the splash once the game has drawn a frame or two.
+void LeaveSplash(GameDriver& game) {
+    game.Wait(2);
+    game.Key(kSpace);
+    game.Wait(1);
+}
+
+// From the main menu to a named player's game selection.
+void ChooseNewPlayer(GameDriver& game, const std::string& name) {
+    game.Click("IDM_Start");
+    game.Click("IDPS_PLSEL1");
+    game.TypeText(name);
+    game.Key(kEnter);
+    game.Wait(1);
+}
+
+TEST(FrontEndFlow, SplashFadesInBlinksItsAnyKeyAndLeavesOnAKey) {
+    GameDriver game;
+    struct Seen {
+        float shot, splash;
+        bool anyKey;
+    };
+    std::vector<Seen> seen;  // seen[t]: the splash as drawn at t tenths of a second
+    game.Until([&] {
+        seen.push_back({Alpha("IDSP_SS"), Alpha("IDSP_Splash"), Visible("IDSP_Anykey")});
+        return seen.size() > 100;
+    });
+    game.Key(kSpace);
+    game.Wait(1);
+    game.Do([&] {
+        EXPECT_FALSE(gFrontEnd.splashActive);
+        EXPECT_FALSE(Visible("IDD_Splash"));
+        EXPECT_TRUE(Visible("IDD_Main"));
+        EXPECT_EQ(gFrontEnd.screenState, kStateMain);
+    });
+    ASSERT_TRUE(game.Play(100));
+    ASSERT_TRUE(game.ScriptDone());
+    ASSERT_GT(seen.size(), 100u);
+    // Entry 0 is before the first frame; entry t + 1 shows the frame at t.
+    for (int t = 0; t < 10; ++t) {
+        EXPECT_EQ(seen[t + 1].shot, 0) << t;
+        EXPECT_EQ(seen[t + 1].splash, 0) << t;
+    }
+    for (int t = 25; t <= 45; ++t) EXPECT_NEAR(seen[t + 1].shot, 255, 0.1) << t;
+    EXPECT_NEAR(seen[63 + 1].splash, 3 * 255.0f / 7, 0.1);
+    int firstAnyKey = -1;
+    for (int t = 0; t < 100 && firstAnyKey < 0; ++t)
+        if (seen[t + 1].anyKey) firstAnyKey = t;
+    EXPECT_EQ(firstAnyKey, 75);
+    // Past 82 the timer falls back to 70: hidden for 5 tenths, shown for 7.
+    EXPECT_TRUE(seen[82 + 1].anyKey);
+    EXPECT_FALSE(seen[83 + 1].anyKey);
+    EXPECT_FALSE(seen[87 + 1].anyKey);
+    EXPECT_TRUE(seen[88 + 1].anyKey);
+}
+
+TEST(FrontEndFlow, EscInTheMainMenuOpensTheQuitDialogAndASecondEscClosesIt) {
+    GameDriver game;
+    LeaveSplash(game);
+    game.Key(kEsc);
+    game.Do([] {
+        EXPECT_EQ(gFrontEnd.screenState, kStateQuitMain);
+        EXPECT_TRUE(Visible("IDD_QuitMenu"));
+    });
+    game.Key(kEsc);
+    game.Do([] {
+        EXPECT_EQ(gFrontEnd.screenState, kStateMain);
+        EXPECT_FALSE(Visible("IDD_QuitMenu"));
+        EXPECT_TRUE(Visible("IDD_Main"));
+    });
+    // The dialog's own "No" does the same; "Yes" ends the program.
+    game.Click("IDM_Exit");
+    game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStateQuitMain); });
+    game.Click("IDQM_No");
+    game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStateMain); });
+    game.Click("IDM_Exit");
+    game.Click("IDQM_Yes");
+    game.Wait(50);  // the window is gone before this ends
+    ASSERT_TRUE(game.Play(16));
+    EXPECT_FALSE(game.ScriptDone());
+    EXPECT_LT(game.FramesRun(), 50);
+}
+
+TEST(FrontEndFlow, NameEntryTakesTwentyFourCharactersAndIgnoresAnEmptyName) {
+    GameDriver game;
+    LeaveSplash(game);
+    game.Click("IDM_Start");
+    game.Click("IDPS_PLSEL1");
+    game.Do([] {
+        EXPECT_TRUE(gFrontEnd.nameEntry);
+        EXPECT_EQ(Text("IDPS_PLSEL1"), "_");
+        EXPECT_TRUE(Visible("IDPS_OkPL1"));
+    });
+    // Backspace and Enter on only the underscore change nothing.
+    game.Key(kBackspace);
+    game.Key(kEnter);
+    game.Do([] {
+        EXPECT_EQ(Text("IDPS_PLSEL1"), "_");
+        EXPECT_TRUE(gFrontEnd.nameEntry);
+        EXPECT_EQ(gFrontEnd.screenState, kStatePlayerSelect);
+    });
+    game.TypeText("abcdefghijklmnopqrstuvwxyz12");
+    game.Do([] { EXPECT_EQ(Text("IDPS_PLSEL1"), "abcdefghijklmnopqrstuvwx_"); });
+    game.Key(kBackspace);
+    game.Do([] { EXPECT_EQ(Text("IDPS_PLSEL1"), "abcdefghijklmnopqrstuvw_"); });
+    // Esc ends the entry, not the player selection.
+    game.Key(kEsc);
+    game.Do([] {
+        EXPECT_FALSE(gFrontEnd.nameEntry);
+        EXPECT_EQ(Text("IDPS_PLSEL1"), "New Player");
+        EXPECT_FALSE(Visible("IDPS_OkPL1"));
+        EXPECT_EQ(gFrontEnd.screenState, kStatePlayerSelect);
+    });
+    // A name confirmed by clicking its OK button.
+    game.Click("IDPS_PLSEL1");
+    game.TypeText("al b");
+    game.Click("IDPS_OkPL1");
+    game.Do([] {
+        EXPECT_FALSE(gFrontEnd.nameEntry);
+        EXPECT_EQ(gFrontEnd.screenState, kStateGameSelect);
+        EXPECT_EQ(Text("IDGS_User"), "al b");
+    });
+    ASSERT_TRUE(game.Play(16));
+    EXPECT_TRUE(game.ScriptDone());
+}
+
+TEST(FrontEndFlow, TrackSelectionArrowsStepAndWrap) {
+    GameDriver game;
+    LeaveSplash(game);
+    ChooseNewPlayer(game, "rita");
+    game.Click("IDGS_Quick");
+    game.Do([] {
+        EXPECT_EQ(gFrontEnd.screenState, kStateQuickCar);
+        // Set to 90 on opening, then turning 20 degrees a second.
+        EXPECT_GE(gFrontEnd.showcaseAngle, 90.0f);
+        EXPECT_LT(gFrontEnd.showcaseAngle, 92.0f);
+    });
+    game.Click("IDCS_Cont");
+    game.Do([] {
+        ASSERT_EQ(gFrontEnd.screenState, kStateQuickTrack);
+        EXPECT_EQ(Text("IDTS_LapsNum"), "Num of Laps: 4");
+        EXPECT_EQ(Text("IDTS_AINum"), "Opponents:  3");
+        EXPECT_EQ(Text("IDTS_AIStr"), "Difficulty: Medium");
+        EXPECT_EQ(Text("IDTS_Direction"), "Direction: Forward");
+    });
+    // Left clicks step up, right clicks down.
+    const struct {
+        const char* control;
+        int button;
+        const char* text;
+    } clicks[] = {
+        {"IDTS_LapsNum", 0, "Num of Laps: 6"},       {"IDTS_LapsNum", 0, "Num of Laps: 8"},
+        {"IDTS_LapsNum", 0, "Num of Laps: 2"},       {"IDTS_LapsNum", 0, "Num of Laps: 4"},
+        {"IDTS_LapsNum", 1, "Num of Laps: 2"},       {"IDTS_LapsNum", 1, "Num of Laps: 8"},
+        {"IDTS_AINum", 0, "Opponents:  0"},          {"IDTS_AINum", 0, "Opponents:  1"},
+        {"IDTS_AINum", 1, "Opponents:  0"},          {"IDTS_AINum", 1, "Opponents:  3"},
+        {"IDTS_AIStr", 0, "Difficulty: Hard"},       {"IDTS_AIStr", 0, "Difficulty: Easy"},
+        {"IDTS_AIStr", 1, "Difficulty: Hard"},       {"IDTS_Direction", 0, "Direction: Backward"},
+        {"IDTS_Direction", 1, "Direction: Forward"},
+    };
+    for (const auto& c : clicks) {
+        game.Click(c.control, c.button);
+        const std::string control = c.control, text = c.text;
+        game.Do([control, text] { EXPECT_EQ(Text(control.c_str()), text) << control; });
+    }
+    // The track name: left to the next track, right back, and wrapping below the first.
+    game.Click("IDTS_TrackName", 0);
+    game.Do([] {
+        EXPECT_EQ(CurrentProfile.quickTrack, 1);
+        EXPECT_EQ(gFrontEnd.displayedTrack, 1);
+    });
+    game.Click("IDTS_TrackName", 1);
+    game.Click("IDTS_TrackName", 1);
+    game.Do([] {
+        EXPECT_EQ(CurrentProfile.quickTrack, static_cast<int>(TrackList.size()) - 1);
+        EXPECT_EQ(gFrontEnd.displayedTrack, CurrentProfile.quickTrack);
+    });
+    game.Key(kEsc);
+    game.Do([] {
+        EXPECT_EQ(gFrontEnd.screenState, kStateQuickCar);
+        EXPECT_TRUE(Visible("IDD_CarSel"));
+        EXPECT_FALSE(Visible("IDD_TrackSel"));
+    });
+    ASSERT_TRUE(game.Play(16));
+    EXPECT_TRUE(game.ScriptDone());
+}
+
+TEST(FrontEndFlow, TopRacersShowTheDisplayedTracksTable) {
+    GameDriver game;
+    LeaveSplash(game);
+    game.Do([] {
+        ASSERT_GE(TrackList.size(), 2u);
+        TrackList[0].topRacers[0].time = 75.36f;
+        TrackList[0].topRacers[1].time = 6001.0f;
+        TrackList[0].topRacers[1].name.Set("Old\xE0Timer");
+    });
+    game.Click("IDM_TopScores");
+    game.Do([] {
+        EXPECT_EQ(gFrontEnd.screenState, kStateTopRacers);
+        EXPECT_EQ(gFrontEnd.displayedTrack, 0);
+        EXPECT_EQ(Text("IDTPS_PlTime1"), "01:15:3");
+        EXPECT_EQ(Text("IDTPS_PlTime2"), "99:01:0");
+        EXPECT_EQ(Text("IDTPS_PlName2"), "Old Timer");
+        EXPECT_EQ(Text("IDTPS_TrackName"), "Countryside 1");
+    });
+    game.Click("IDTPS_PrevTrack");
+    game.Do([] {
+        EXPECT_EQ(gFrontEnd.displayedTrack, static_cast<int>(TrackList.size()) - 1);
+        EXPECT_EQ(Text("IDTPS_PlTime10"), RacerTimeText(TrackList.back().topRacers[9].time));
+    });
+    game.Click("IDTPS_NextTrack");
+    game.Click("IDTPS_NextTrack");
+    game.Do([] { EXPECT_EQ(gFrontEnd.displayedTrack, 1); });
+    game.Key(kEsc);
+    game.Do([] {
+        EXPECT_EQ(gFrontEnd.screenState, kStateMain);
+        EXPECT_FALSE(Visible("IDD_TopScores"));
+    });
+    ASSERT_TRUE(game.Play(16));
+    EXPECT_TRUE(game.ScriptDone());
+}
+
+TEST(FrontEndFlow, SlideshowNeverShowsTheSameShotTwiceInARow) {
+    GameDriver game;
+    LeaveSplash(game);
+    std::vector<int> shots;
+    int frames = 0;
+    game.Until([&] {
+        if (shots.empty() || shots.back() != gFrontEnd.currentShot)
+            shots.push_back(gFrontEnd.currentShot);
+        return ++frames > 300;
+    });
+    // Whole seconds: 4 s shown, then 3 s of crossfade, about 8 frames a shot.
+    ASSERT_TRUE(game.Play(1000));
+    EXPECT_TRUE(game.ScriptDone());
+    EXPECT_GT(shots.size(), 30u);
+    for (size_t i = 1; i < shots.size(); ++i) EXPECT_NE(shots[i], shots[i - 1]) << i;
+}
+
+TEST(FrontEndFlow, MusicFadeLowersByFourTenthsEveryFortyMsAndThenStopsTheMusic) {
+    // A sound device that needs no sound card, so the music really plays.
+    BassUseLoopbackForTesting(true);
+    GameDriver game;
+    LeaveSplash(game);
+    game.Do([] {
+        ASSERT_GE(gSoundSystem.MusicStream(), 0) << "the menu music plays after the splash";
+        gFrontEnd.musicFade = 25.5f;
+    });
+    game.Do([] {
+        EXPECT_NEAR(gFrontEnd.musicFade, 25.1f, 1e-4);
+        DWORD frequency = 0, volume = 0;
+        int pan = 0;
+        const StreamRecord music = gSoundSystem.Stream(gSoundSystem.MusicStream());
+        ASSERT_TRUE(BASS_ChannelGetAttributes(music.handle, &frequency, &volume, &pan));
+        EXPECT_EQ(volume, 98u);
+    });
+    game.Wait(70);
+    game.Do([] {
+        EXPECT_EQ(gFrontEnd.musicFade, -1.0f);
+        EXPECT_EQ(gSoundSystem.MusicStream(), -1);
+    });
+    const bool played = game.Play(40);
+    BassUseLoopbackForTesting(false);
+    ASSERT_TRUE(played);
+    EXPECT_TRUE(game.ScriptDone());
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The screens as drawn: the splash, the main menu, the car turntable, the
+// track preview and the in-race menu, saved as PNGs (under
+// $DUNMARROW_TEST_TMP/frontend-shots/<video driver>/) and probed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/services.h"
+#include "frontend/front_end.h"
+#include "frontend/game_driver.h"
+#include "scene/scene_manager.h"
+#include "support/captured_frame.h"
+
+namespace {
+
+constexpr int kSpace = 0x39;
+constexpr int kEsc = 1;
+constexpr int kEnter = 28;
+
+std::string ShotFolder() {
+    const char* base = std::getenv("DUNMARROW_TEST_TMP");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::filesystem::path folder = std::filesystem::path(base ? base : "/tmp") /
+                                         "frontend-shots" / (driver ? driver : "default");
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
+CapturedFrame Grab() {
+    CapturedFrame frame;
+    EXPECT_TRUE(frame.Grab(gVideoSystem.device));
+    return frame;
+}
+
+int Difference(const Rgb& a, const Rgb& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// How many probes of a grid over the rectangle (fractions) differ between two frames.
+int ChangedProbes(const CapturedFrame& a, const CapturedFrame& b, float x, float y, float w,
+                  float h) {
+    int changed = 0;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            const float fx = x + w * (static_cast<float>(i) + 0.5f) / 8;
+            const float fy = y + h * (static_cast<float>(j) + 0.5f) / 8;
+            if (Difference(a.At(fx, fy), b.At(fx, fy)) > 24) ++changed;
+        }
+    return changed;
+}
+
+TEST(FrontEndScreens, SplashMenusTurntableTrackPreviewAndInRaceMenu) {
+    const std::string shots = ShotFolder();
+    GameDriver game;
+    CapturedFrame before, after;
+    game.Do([] { gVideoSystem.device->CapturePresentedFrames(true); });
+    // The splash picture is fully up from 6.7 s; the any-key text from 7.5 s.
+    game.Until([] { return gFrontEnd.splashTimer >= 76.0f; });
+    game.Do([&] {
+        ASSERT_TRUE(game.SaveFrame(shots + "/splash.png"));
+        before = Grab();
+    });
+    game.Key(kSpace);
+    game.Wait(3);
+    game.Do([&] {
+        ASSERT_TRUE(game.SaveFrame(shots + "/main_menu.png"));
+        after = Grab();
+        // The menu replaced the splash over most of the screen.
+        EXPECT_GT(ChangedProbes(before, after, 0.05f, 0.05f, 0.9f, 0.9f), 20);
+    });
+    game.Click("IDM_Start");
+    game.Click("IDPS_PLSEL1");
+    game.TypeText("shot");
+    game.Key(kEnter);
+    game.Click("IDGS_Quick");
+    game.Wait(5);
+    game.Do([&] { before = Grab(); });
+    game.Wait(20);  // the showcase turns 20 degrees a second
+    game.Do([&] {
+        ASSERT_EQ(gFrontEnd.screenState, kStateQuickCar);
+        ASSERT_TRUE(game.SaveFrame(shots + "/car_selection.png"));
+        after = Grab();
+        // Only the turning car changes the picture: around the middle of the screen.
+        EXPECT_GT(ChangedProbes(before, after, 0.3f, 0.35f, 0.4f, 0.3f), 3);
+        EXPECT_EQ(ChangedProbes(before, after, 0.0f, 0.0f, 0.2f, 0.2f), 0);
+    });
+    game.Click("IDCS_Cont");
+    game.Wait(3);
+    game.Do([&] {
+        ASSERT_EQ(gFrontEnd.screenState, kStateQuickTrack);
+        ASSERT_TRUE(game.SaveFrame(shots + "/track_selection.png"));
+        before = Grab();
+    });
+    game.Click("IDTS_NextTrack");
+    game.Wait(3);
+    game.Do([&] {
+        after = Grab();
+        // Another track, another mini-map in the preview rectangle.
+        EXPECT_GT(
+            ChangedProbes(before, after, 411.0f / 1024, 355.5f / 768, 207.0f / 1024, 184.0f / 768),
+            8);
+    });
+    game.Click("IDTS_PrevTrack");
+    game.Click("IDTS_Cont");
+    game.Until([] { return gSceneManager.IsStarted(); });
+    game.Wait(10);
+    game.Key(kEsc);
+    game.Wait(3);
+    game.Do([&] {
+        EXPECT_TRUE(gSceneManager.IsPaused());
+        EXPECT_TRUE(Visible("IDD_GameMenu"));
+        EXPECT_TRUE(gFrontEnd.guiVisible);
+        ASSERT_TRUE(game.SaveFrame(shots + "/in_race_menu.png"));
+    });
+    game.Key(kEsc);
+    game.Wait(2);
+    game.Do([] {
+        EXPECT_FALSE(gSceneManager.IsPaused());
+        EXPECT_FALSE(Visible("IDD_GameMenu"));
+        EXPECT_FALSE(gFrontEnd.guiVisible);
+    });
+    // G ends the race at once, scored as a win, back in the game selection.
+    game.Key(0x22);
+    game.Wait(2);
+    game.Do([] {
+        EXPECT_FALSE(gSceneManager.IsStarted());
+        EXPECT_EQ(gFrontEnd.screenState, kStateGameSelect);
+        EXPECT_TRUE(Visible("IDD_GameSelect"));
+    });
+    ASSERT_TRUE(game.Play(100));
+    EXPECT_TRUE(game.ScriptDone());
+}
+
+}  // namespace
