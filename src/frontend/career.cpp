@@ -46,45 +46,12 @@ bool WeakAdapter() {
 
 }  // namespace
 
-int RandomBelow(int n) {
-    const float r = static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
-    return std::clamp(static_cast<int>(r * static_cast<float>(n)), 0, n - 1);
-}
-
-void DrawOpponentCars(int playerCar, int opponents, int carCount, int cars[3]) {
-    int taken[4] = {playerCar, -1, -1, -1};
-    for (int k = 1; k <= 3; ++k) {
-        if (k > opponents || carCount <= 0) {
-            cars[k - 1] = -1;
-            continue;
-        }
-        int pick = RandomBelow(carCount);
-        // Drawing again forever would hang a list with too few cars.
-        if (carCount > k) {
-            while (std::find(taken, taken + k, pick) != taken + k) pick = RandomBelow(carCount);
-        }
-        taken[k] = pick;
-        cars[k - 1] = pick;
-    }
-}
-
-std::string ShownName(std::string_view stored) {
-    std::string name(stored);
-    std::replace(name.begin(), name.end(), kStoredBlank, ' ');
-    return name;
-}
-
-std::string SlotFile(int slot) {
-    return "Slot" + std::to_string(slot);
-}
-
 void FrontEnd::FillPlayerSlots() {
     for (int slot = 1; slot <= kProfileSlots; ++slot) {
-        slotNames[slot - 1] = PeekProfileName(SlotFile(slot));
-        const bool used = slotNames[slot - 1] != "-1";
+        const std::string name = PeekProfileName(SlotFile(slot));
+        const bool used = name != "-1";
         const std::string button = ControlName("IDPS_PLSEL", slot);
-        gGuiManager.SetText(button.c_str(),
-                            used ? ShownName(slotNames[slot - 1]).c_str() : kNewPlayer);
+        gGuiManager.SetText(button.c_str(), used ? ShownName(name).c_str() : kNewPlayer);
         gGuiManager.SetVisible(ControlName("IDPS_DelPL", slot).c_str(), used);
         gGuiManager.SetVisible(ControlName("IDPS_OkPL", slot).c_str(), false);
     }
@@ -95,7 +62,7 @@ void FrontEnd::ChooseSlot(int slot) {
     if (slot < 1 || slot > kProfileSlots) return;
     entrySlot = slot;
     // The slot's file decides, not the button's text: a player may be called "New Player".
-    if (slotNames[slot - 1] == "-1") {
+    if (PeekProfileName(SlotFile(slot)) == "-1") {
         nameEntry = true;
         gGuiManager.SetText(ControlName("IDPS_PLSEL", slot).c_str(), "_");
         gGuiManager.SetVisible(ControlName("IDPS_OkPL", slot).c_str(), true);
@@ -115,7 +82,6 @@ void FrontEnd::CreateProfile(int slot, const char* name) {
         std::fprintf(stderr, "dunmarrow: the profile %s%s could not be written\n", kProfileFolder,
                      SlotFile(slot).c_str());
     }
-    slotNames[slot - 1] = CurrentProfile.name.View();
     nameEntry = false;
     for (int n = 1; n <= kProfileSlots; ++n)
         gGuiManager.SetVisible(ControlName("IDPS_OkPL", n).c_str(), false);
@@ -137,7 +103,6 @@ void FrontEnd::DeleteProfile(int slot) {
 void FrontEnd::AnswerDeleteProfile(bool yes) {
     if (yes && entrySlot >= 1 && entrySlot <= kProfileSlots) {
         DeleteProfileFile(SlotFile(entrySlot));
-        slotNames[entrySlot - 1] = "-1";
         gGuiManager.SetText(ControlName("IDPS_PLSEL", entrySlot).c_str(), kNewPlayer);
         gGuiManager.SetVisible(ControlName("IDPS_DelPL", entrySlot).c_str(), false);
     }
@@ -194,7 +159,8 @@ bool FrontEnd::LaunchRace(const char* scene, int laps, int playerCar, const int 
     SetGfxSwitch("TerraDecal", decal, decal);
 
     TNode_GameLogic* race = nullptr;
-    if (gSceneManager.LoadScene(scene) == 0) race = Race();
+    if (gSceneManager.LoadScene(scene) == 0)
+        race = dynamic_cast<TNode_GameLogic*>(gSceneManager.FindNode("GameLogic").node);
     if (race) {
         const DetailSettings detail = DetailSettingsFor(level, weak);
         race->layerLighting = detail.layerLighting;
@@ -212,8 +178,6 @@ bool FrontEnd::LaunchRace(const char* scene, int laps, int playerCar, const int 
         gSceneManager.Update(0.0f);
         gSceneManager.Render();
         gSceneManager.Start();
-        // The race opens its own music in the one music slot: the menu's stream is gone.
-        if (gSoundSystem.MusicStream() != menuMusicStream) menuMusicStream = -1;
         UpdateFrustum(gVideoSystem.device, ViewFrustum);
         LastFrameTime = static_cast<float>(timeGetTime());
     }

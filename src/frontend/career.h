@@ -1,10 +1,13 @@
 #pragma once
-// The career's rules, free of the screens: random draws, tournament points,
-// standings and the unlock search. The front end's career procedures
-// (career.cpp, tournament.cpp) apply them to the current profile.
+// The career's rules, free of the screens (career_rules.cpp): random draws,
+// tournament points, standings and the unlock search. The front end's career
+// procedures (career.cpp, tournament.cpp) apply them to the current profile.
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "data/fixed_string.h"
 
 struct Profile;
 struct TourRecord;
@@ -36,6 +39,13 @@ bool TournamentWon(const int points[4]);
 // *index, the first name of the tournament's lists the profile does not hold
 // yet. True with *category and *index set to it; false when none is left.
 bool FindNextUnlock(const TourRecord& tour, const Profile& profile, int* category, int* index);
+
+// Whether the list holds exactly this name (names compare case-sensitively).
+bool HoldsName(const std::vector<Name64>& list, std::string_view name);
+// The unlock lists by category: 1 cars, 2 tracks, 3 tournaments.
+const std::vector<Name64>& TourUnlocks(const TourRecord& tour, int category);
+const std::vector<Name64>& ProfileUnlocks(const Profile& profile, int category);
+std::vector<Name64>* ProfileUnlocks(Profile* profile, int category);
 
 // A stored name (blanks as byte 0xE0) as the screens show it.
 std::string ShownName(std::string_view stored);

@@ -177,7 +177,6 @@ public:
     void SaveProfile();
 
     // ---- Career state and helpers (career.cpp, tournament.cpp, options.cpp) ----
-    std::string slotNames[kProfileSlots];  // first word of each slot's file, "-1" = empty
     int raceTrack = -1;           // TrackList index of the race being run
     bool tournamentWon = false;   // the finished tournament's standings were a win
     // Presents the race screen of the tournament at race 0 (state 15).

@@ -19,7 +19,6 @@ namespace {
 
 constexpr float kTopAnchoredY = 0.355f;
 constexpr float kCarTrackDialogY = 0.645f;
-constexpr int kPlaceValues[4] = {8, 4, 2, 1};
 const char* const kDifficultyTexts[3] = {"Difficulty: Easy", "Difficulty: Medium",
                                          "Difficulty: Hard"};
 
@@ -28,28 +27,6 @@ bool On(const char* name, std::initializer_list<int> events) {
     for (int event : events)
         if (gGuiManager.IsCommand(gGuiManager.lastId, name, event)) return true;
     return false;
-}
-
-const std::vector<Name64>& UnlockList(const TourRecord& tour, int category) {
-    return category == 1   ? tour.unlockedCars
-           : category == 2 ? tour.unlockedTracks
-                           : tour.unlockedTours;
-}
-
-const std::vector<Name64>& ProfileList(const Profile& profile, int category) {
-    return category == 1   ? profile.unlockedCars
-           : category == 2 ? profile.unlockedTracks
-                           : profile.unlockedTours;
-}
-
-std::vector<Name64>* ProfileList(Profile* profile, int category) {
-    return category == 1   ? &profile->unlockedCars
-           : category == 2 ? &profile->unlockedTracks
-                           : &profile->unlockedTours;
-}
-
-bool Holds(const std::vector<Name64>& list, std::string_view name) {
-    return std::any_of(list.begin(), list.end(), [&](const Name64& n) { return n == name; });
 }
 
 int TourDifficulty(int base, int hardMode) {
@@ -89,45 +66,6 @@ void DrawOpponentNames(std::string_view player, Name64 names[3]) {
 }
 
 }  // namespace
-
-void AwardTourPoints(int place, int k, int points[4]) {
-    static const int kRanking[3][3] = {{1, 3, 2}, {2, 1, 3}, {3, 2, 1}};
-    place = std::clamp(place, 1, 4);
-    k = std::clamp(k, 1, 3);
-    points[0] += kPlaceValues[place - 1];
-    int next = 0;
-    for (int opponent : kRanking[k - 1]) {
-        if (next == place - 1) ++next;
-        points[opponent] += kPlaceValues[next++];
-    }
-}
-
-void SortStandings(const int points[4], int order[4]) {
-    for (int i = 0; i < 4; ++i) order[i] = i;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = i + 1; j < 4; ++j) {
-            if (points[order[i]] < points[order[j]]) std::swap(order[i], order[j]);
-        }
-    }
-}
-
-bool TournamentWon(const int points[4]) {
-    return points[1] <= points[0] && points[2] <= points[0] && points[3] <= points[0];
-}
-
-bool FindNextUnlock(const TourRecord& tour, const Profile& profile, int* category, int* index) {
-    for (int c = std::max(*category, 1), from = std::max(*index, 0); c <= 3; ++c, from = 0) {
-        const std::vector<Name64>& list = UnlockList(tour, c);
-        for (int i = from; i < static_cast<int>(list.size()); ++i) {
-            if (!Holds(ProfileList(profile, c), list[static_cast<size_t>(i)].View())) {
-                *category = c;
-                *index = i;
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 void FrontEnd::ChooseTourDifficulty(int hard) {
     gGuiManager.SetVisible("IDD_SelTourDifficulty", false);
@@ -203,10 +141,8 @@ void FrontEnd::StartTourRace() {
     if (!LaunchRace(scene.c_str(), race.laps, p.tournamentCar, p.opponentCars,
                     TourDifficulty(race.difficulty, p.hardMode))) {
         guiVisible = true;
-        const int race0 = currentRace;
-        PresentTourRaces();
-        currentRace = race0;
-        displayedTrack = TourRaceTrack(race0);
+        Present("IDD_TourTrackSel", kTopAnchoredY, Anchor::kTop);
+        screenState = kStateTourRace;
     }
 }
 
@@ -268,8 +204,8 @@ void FrontEnd::ContinueUnlocks(int category, int index) {
         BackToGameSelect();
         return;
     }
-    const std::vector<Name64>& list = UnlockList(*tour, category);
-    ProfileList(&CurrentProfile, category)->push_back(list[static_cast<size_t>(index)]);
+    const std::vector<Name64>& list = TourUnlocks(*tour, category);
+    ProfileUnlocks(&CurrentProfile, category)->push_back(list[static_cast<size_t>(index)]);
     // The tournament is already over in the saved profile: an unlock kept
     // only in memory would be lost for good if the game stopped now.
     SaveProfile();
@@ -306,7 +242,7 @@ void FrontEnd::TournamentCommands() {
                 screenState = kStateTourDifficulty;
             } else if (On("IDTSL_Cont", {2}) || On("IDTSL_TourName", {5})) {
                 const TourRecord* tour = SelectedTour();
-                if (tour && Holds(CurrentProfile.unlockedTours, tour->name.View()))
+                if (tour && HoldsName(CurrentProfile.unlockedTours, tour->name.View()))
                     StartTournament();
             }
             break;
