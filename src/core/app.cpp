@@ -11,6 +11,7 @@
 #include "data/top_racers.h"
 #include "frontend/data_validator.h"
 #include "frontend/front_end.h"
+#include "gui/gui_manager.h"
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
 
@@ -207,8 +208,25 @@ void C_App::InitGame() {
     gFrontEnd.InitGame(Device());
 }
 
-void C_App::OnDeviceLost() {}
-void C_App::OnDeviceRestored() {}
+// While the device is lost a race holds still (unless its menu already paused
+// it) and the menus' music waits; both carry on once the device is back.
+void C_App::OnDeviceLost() {
+    if (!frontEnd_) return;
+    if (gFrontEnd.screenState == kStateRacing) {
+        if (!gGuiManager.IsVisible("IDD_GameMenu")) gSceneManager.Pause();
+    } else {
+        gSoundSystem.PauseMusic();
+    }
+}
+
+void C_App::OnDeviceRestored() {
+    if (!frontEnd_) return;
+    if (gFrontEnd.screenState == kStateRacing) {
+        if (!gGuiManager.IsVisible("IDD_GameMenu")) gSceneManager.Resume();
+    } else {
+        gSoundSystem.ResumeMusic();
+    }
+}
 
 void C_App::ProcessKeyboard() {
     if (frontEnd_) gFrontEnd.ProcessKeyboard();

@@ -11,6 +11,8 @@
 #include "frontend/front_end_timing.h"
 #include "frontend/game_driver.h"
 #include "platform/bass_openal.h"
+#include "race/game_logic.h"
+#include "scene/scene_manager.h"
 #include "sound/sound_system.h"
 
 namespace {
@@ -284,6 +286,77 @@ TEST(FrontEndFlow, MusicFadeLowersByFourTenthsEveryFortyMsAndThenStopsTheMusic) 
     const bool played = game.Play(40);
     BassUseLoopbackForTesting(false);
     ASSERT_TRUE(played);
+    EXPECT_TRUE(game.ScriptDone());
+}
+
+// A quick race on the first track, waited for until it runs.
+void StartQuickRace(GameDriver& game, const std::string& player) {
+    LeaveSplash(game);
+    ChooseNewPlayer(game, player);
+    game.Click("IDGS_Quick");
+    game.Click("IDCS_Cont");
+    game.Click("IDTS_Cont");
+    game.Until([] { return gSceneManager.IsStarted(); });
+    game.Wait(2);
+}
+
+void SetFinishTimer(GameDriver& game, float ms) {
+    game.Do([ms] {
+        ASSERT_NE(gFrontEnd.Race(), nullptr);
+        gFrontEnd.Race()->finishTimer = ms;
+    });
+}
+
+TEST(FrontEndFlow, EscPausesBeforeTheFinishIsIgnoredJustAfterAndEndsTheRaceLater) {
+    GameDriver game;
+    StartQuickRace(game, "esc");
+    game.Do([] {
+        EXPECT_EQ(gFrontEnd.screenState, kStateRacing);
+        EXPECT_FALSE(gFrontEnd.guiVisible);
+    });
+    // Up to 3 ms after the finish Esc still opens and closes the game menu.
+    SetFinishTimer(game, 3.0f);
+    game.Key(kEsc);
+    game.Do([] {
+        EXPECT_TRUE(gSceneManager.IsPaused());
+        EXPECT_TRUE(Visible("IDD_GameMenu"));
+        EXPECT_TRUE(gFrontEnd.guiVisible);
+    });
+    game.Click("IDGM_Resume");
+    game.Do([] {
+        EXPECT_FALSE(gSceneManager.IsPaused());
+        EXPECT_FALSE(Visible("IDD_GameMenu"));
+        EXPECT_FALSE(gFrontEnd.guiVisible);
+    });
+    // From 3 to 300 ms it does nothing.
+    SetFinishTimer(game, 150.0f);
+    game.Key(kEsc);
+    game.Do([] {
+        EXPECT_FALSE(gSceneManager.IsPaused());
+        EXPECT_TRUE(gSceneManager.IsStarted());
+        EXPECT_EQ(gFrontEnd.screenState, kStateRacing);
+    });
+    // Later it ends the race at once, back in the game selection.
+    SetFinishTimer(game, 301.0f);
+    game.Key(kEsc);
+    game.Do([] {
+        EXPECT_FALSE(gSceneManager.IsStarted());
+        EXPECT_TRUE(gFrontEnd.screenState == kStateGameSelect ||
+                    gFrontEnd.screenState == kStateQuickRecord);
+        EXPECT_TRUE(gFrontEnd.guiVisible);
+    });
+    // Without a key the race ends when the timer reaches its cap.
+    game.Click("IDGS_Quick");
+    game.Click("IDCS_Cont");
+    game.Click("IDTS_Cont");
+    game.Until([] { return gSceneManager.IsStarted(); });
+    SetFinishTimer(game, 5000.0f);
+    game.Wait(1);
+    game.Do([] {
+        EXPECT_FALSE(gSceneManager.IsStarted());
+        EXPECT_NE(gFrontEnd.screenState, kStateRacing);
+    });
+    ASSERT_TRUE(game.Play(16));
     EXPECT_TRUE(game.ScriptDone());
 }
 
