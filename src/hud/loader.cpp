@@ -112,6 +112,9 @@ void TNode_Loader::DrawRect(IDirect3DDevice8* device, float x, float y, float w,
 }
 
 void TNode_Loader::Render(IDirect3DDevice8* device) {
+    // Only the SceneManager's own loader draws: one named in a scene file would
+    // present frames in the middle of the game's.
+    if (this != gSceneManager.loader) return;
     if (!device || !visible || quad < 0 || !DueForFrame()) return;
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);

@@ -103,7 +103,7 @@ class LoadingApp : public C_App {
 public:
     CapturedFrame frames[3];
     int tips[3] = {};
-    int shownBefore = -1, shownAfter = -1;
+    int shownBefore = -1, shownAfter = -1, strayFrames = -1;
 
     void InitGame() override {
         IDirect3DDevice8* device = gVideoSystem.device;
@@ -132,6 +132,13 @@ public:
         loader->Render(device);
         SetManualClock(false);
         shownAfter = loader->FramesShown();
+        // A loader a scene file names is not the SceneManager's: it draws nothing.
+        TNode_Loader stray;
+        stray.Init();
+        stray.Update(0.0f);
+        stray.Render(device);
+        strayFrames = stray.FramesShown();
+        stray.Release();
         PostMessageA(gWindow, WM_CLOSE, 0, 0);
     }
     void Update(float) override {}
@@ -171,6 +178,7 @@ TEST(LoaderRender, FramesShowTheBarFillingUnderTheScreenAndTheTip) {
     SetMessageBoxSink(nullptr);
     for (const std::string& warning : warnings) ADD_FAILURE() << warning;
     EXPECT_EQ(app.shownAfter - app.shownBefore, 5);
+    EXPECT_EQ(app.strayFrames, 0);
     for (const CapturedFrame& frame : app.frames) {
         ASSERT_EQ(frame.width, 800u);
         ASSERT_EQ(frame.height, 600u);

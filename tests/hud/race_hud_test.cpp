@@ -307,7 +307,7 @@ TEST_F(RaceOverlay, BonusMeterStandsOnTheBottomEdgeAndTheIconShowsOnlyItsBonus) 
     EXPECT_EQ(Element("Bn_TimeSlow").alpha, 255);
     EXPECT_FLOAT_EQ(race.pulse, 0.0f);
 
-    // Under two seconds left the ring starts its pulse, once.
+    // Under two seconds left the ring pulses, a new pulse once the last has died away.
     Player().bonusTime = 1.9f;
     Update();
     EXPECT_FLOAT_EQ(race.pulse, 1.5f);

@@ -40,6 +40,9 @@ void WriteGameFolder(const ScopedGameDir& dir) {
     dir.WriteFile("video.ini",
                   "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
                   "MultiSampleType=0\nBrightness=100\n");
+    // The loading screen's pictures, shown while the scene loads.
+    dir.WriteFile("Texture/Loading.tga", AsString(formats::WriteTga(formats::Image(8, 8))));
+    dir.WriteFile("Texture/Loading_bar.jpg", SolidBmp(0xFF808080));
     dir.WriteFile("Texture/red.bmp", SolidBmp(0xFFFF0000));
     dir.WriteFile("Texture/blue.bmp", SolidBmp(0xFF0000FF));
     dir.WriteFile("Meshes/Sphere.EMD", BoxMesh(""));  // every mesh node starts from it

@@ -55,6 +55,9 @@ void WriteGameFolder(const ScopedGameDir& dir) {
     for (int i = 0; i < 128; ++i) widths += std::to_string(32 + i) + "=30\n";
     dir.WriteFile("Data/GUI/FontWidth.ini", widths);
 
+    // The loading screen's pictures, shown while the scene loads.
+    dir.WriteFile("Texture/Loading.tga", AsString(formats::WriteTga(formats::Image(8, 8))));
+    dir.WriteFile("Texture/Loading_bar.jpg", SolidBmp(0xFF808080));
     dir.WriteFile("Texture/Terra/Black.bmp", SolidBmp(0xFF000000));
     dir.WriteFile("Texture/Terra/red.bmp", SolidBmp(0xFFFF0000));
     dir.WriteFile("Texture/Terra/green.bmp", SolidBmp(0xFF00FF00));
