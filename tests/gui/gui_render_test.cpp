@@ -137,6 +137,10 @@ TEST(GuiRender, HoverPressAndReleaseOfAButtonShowAndReport) {
             }
         }
     }
+    // The loading screen's pictures, which the scene manager loads at start-up.
+    for (const char* picture : {"Texture/Loading.tga", "Texture/Loading_bar.jpg"}) {
+        out.Write(picture, formats::WriteTga(formats::Image(4, 4)));
+    }
     SetDialogsEnabled(false);
     static std::vector<std::string> warnings;
     warnings.clear();
