@@ -1,0 +1,401 @@
+// Profiles, quick races, tournaments and unlocks played through the real game
+// in process: the content folder's layout, lists and tracks, keys and clicks
+// injected, races finished with G or by their finish timer.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/frame_globals.h"
+#include "core/services.h"
+#include "data/car_list.h"
+#include "data/profile.h"
+#include "data/tour_list.h"
+#include "data/track_list.h"
+#include "frontend/front_end.h"
+#include "game_script.h"
+#include "gui/gui_manager.h"
+#include "platform/dinput8.h"
+#include "race/game_logic.h"
+#include "scene/node_registry.h"
+#include "scene/scene_manager.h"
+#include "vehicle/race_car.h"
+
+namespace {
+
+const char* const kTour1 =
+    "Tour\xE0"
+    "1";
+const char* const kTour2 =
+    "Tour\xE0"
+    "2";
+
+std::string Text(const char* control) {
+    return gGuiManager.GetText(control);
+}
+
+bool InState(int state) {
+    return gFrontEnd.screenState == state;
+}
+
+void WaitForState(ScriptedGame& game, int state) {
+    WaitUntil(
+        game, [state] { return InState(state); }, "screen state " + std::to_string(state));
+}
+
+void WaitForRace(ScriptedGame& game) {
+    WaitUntil(
+        game, [] { return InState(kStateRacing) && gFrontEnd.RaceRunning(); }, "the race to run");
+}
+
+bool Holds(const std::vector<Name64>& list, std::string_view name) {
+    return std::any_of(list.begin(), list.end(), [&](const Name64& n) { return n == name; });
+}
+
+void WriteSlot(const ScopedGameDir& dir, int slot, const Profile& profile) {
+    dir.WriteFile("Data/Profiles/Slot" + std::to_string(slot), FormatProfile(profile));
+}
+
+// A profile in the middle of a tournament: races before `next` done.
+Profile TournamentProfile(const char* name, const char* tour, int tourIndex, int next,
+                          std::vector<int> points) {
+    Profile p;
+    ResetProfile(&p, name);
+    p.tournamentName.Set(tour);
+    p.tournamentIndex = tourIndex;
+    p.hardMode = 1;
+    for (int r = 0; r < next; ++r) p.raceDone[r] = 1;
+    std::copy(points.begin(), points.end(), p.points);
+    const char* opponents[3] = {"Ada", "Bo", "Cy"};
+    for (int k = 0; k < 3; ++k) {
+        p.opponentNames[k].Set(opponents[k]);
+        p.opponentCars[k] = k + 2;
+    }
+    p.unlockedTours.emplace_back();
+    p.unlockedTours.back().Set(kTour2);
+    return p;
+}
+
+class CareerGame : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(FillGameFolder(dir)); }
+    void PlayToTheEnd(long frameLimit = 30000) {
+        ASSERT_TRUE(game.Play(frameLimit));
+        EXPECT_TRUE(game.finished) << game.failure;
+    }
+
+    ScopedGameDir dir;
+    ScriptedGame game;
+};
+
+TEST_F(CareerGame, ANewPlayerFinishesAQuickRaceWithGAndKeepsTheRaceChoices) {
+    LeaveSplash(game);
+    CreatePlayer(game, 1, "Al Bo");
+    Do(game, [] {
+        EXPECT_EQ(Text("IDGS_User"), "Al Bo");
+        EXPECT_EQ(PeekProfileName("Slot1"),
+                  "Al\xE0"
+                  "Bo")
+            << "stored as one token";
+    });
+    Click(game, "IDGS_Quick");
+    WaitForState(game, kStateQuickCar);
+    Click(game, "IDCS_NextCar");
+    Click(game, "IDCS_Cont");
+    WaitForState(game, kStateQuickTrack);
+    Click(game, "IDTS_LapsNum");
+    Click(game, "IDTS_Direction");
+    auto topTen = std::make_shared<std::vector<float>>();
+    Do(game, [topTen] {
+        for (const RacerTime& entry : TrackList[0].topRacers) topTen->push_back(entry.time);
+    });
+    Click(game, "IDTS_Cont");
+    WaitForRace(game);
+    Do(game, [] {
+        const TNode_GameLogic* race = gFrontEnd.Race();
+        ASSERT_NE(race, nullptr);
+        EXPECT_EQ(race->laps, 6);
+        EXPECT_EQ(race->carIndex[0], 1);
+        const std::set<int> cars(race->carIndex, race->carIndex + kCarSlots);
+        EXPECT_EQ(cars.size(), 4u) << "four different cars";
+        for (int slot = 0; slot < kCarSlots; ++slot) EXPECT_EQ(race->difficulty[slot], 1);
+        EXPECT_FALSE(gFrontEnd.guiVisible);
+        // A lap faster than every entry: G still records nothing.
+        gRaceCars[0].bestLap = 1.0f;
+    });
+    PressKey(game, DIK_G);
+    WaitForState(game, kStateGameSelect);
+    Do(game, [topTen] {
+        EXPECT_TRUE(gGuiManager.IsVisible("IDD_GameSelect"));
+        EXPECT_FALSE(gSceneManager.IsStarted());
+        EXPECT_EQ(gSceneManager.CountSceneObjects(), 0) << "the race scene is unloaded";
+        std::vector<float> now;
+        for (const RacerTime& entry : TrackList[0].topRacers) now.push_back(entry.time);
+        EXPECT_EQ(now, *topTen);
+        Profile saved;
+        ReadSlot(1, &saved);
+        EXPECT_EQ(saved.quickCar, 1);
+        EXPECT_EQ(saved.laps, 6);
+        EXPECT_EQ(saved.direction, 1);
+        EXPECT_EQ(saved.opponents, 3);
+    });
+    PlayToTheEnd();
+}
+
+TEST_F(CareerGame, TourOneIsWonRaceByRaceWithGAndItsUnlocksAreSaved) {
+    LeaveSplash(game);
+    CreatePlayer(game, 2, "Winner");
+    Click(game, "IDGS_Tour");
+    WaitForState(game, kStateTourCar);
+    Click(game, "IDCS_Cont");
+    WaitForState(game, kStateTourDifficulty);
+    Click(game, "IDSTD_Normal");
+    WaitForState(game, kStateTourSelect);
+    Do(game, [] {
+        EXPECT_EQ(Text("IDTSL_TourName"), "Tour 1");
+        EXPECT_EQ(Text("IDTSL_TourTracks"), "Number of Tracks:  3");
+        EXPECT_EQ(Text("IDTSL_TourLaps"), "Number of Laps: 2");
+        EXPECT_EQ(Text("IDTSL_TourDif"), "Difficulty: Easy");
+    });
+    Click(game, "IDTSL_Cont");
+    WaitForState(game, kStateTourRace);
+    Do(game, [] {
+        EXPECT_EQ(CurrentProfile.tournamentName.View(), kTour1);
+        const std::set<std::string> names = {CurrentProfile.opponentNames[0].c_str(),
+                                             CurrentProfile.opponentNames[1].c_str(),
+                                             CurrentProfile.opponentNames[2].c_str(), "Winner"};
+        EXPECT_EQ(names.size(), 4u) << "three different opponents";
+    });
+    for (int race = 0; race < 3; ++race) {
+        for (int step = 0; step < race; ++step) Click(game, "IDTTS_NextTrack");
+        Click(game, "IDTTS_Cont");
+        WaitForRace(game);
+        Do(game, [] { gRaceCars[0].bestLap = 1.0f; });
+        PressKey(game, DIK_G);
+        WaitUntil(
+            game, [] { return InState(kStateTourRace) || InState(kStateTourStandings); },
+            "the tournament screens");
+        Do(game, [race] {
+            for (int r = 0; r < 3; ++r)
+                EXPECT_EQ(CurrentProfile.raceDone[r], r <= race ? 1 : -1) << "after race " << race;
+            EXPECT_EQ(CurrentProfile.points[0], 8 * (race + 1)) << "G scores a first place";
+            EXPECT_EQ(
+                CurrentProfile.points[1] + CurrentProfile.points[2] + CurrentProfile.points[3],
+                7 * (race + 1));
+        });
+    }
+    Do(game, [] {
+        EXPECT_TRUE(InState(kStateTourStandings));
+        EXPECT_EQ(Text("IDTST_Label1"), "Congratulations!");
+        EXPECT_EQ(Text("IDTST_Label2"), "You won the tournament!");
+        EXPECT_EQ(Text("IDTST_PlName1"), "Winner");
+        EXPECT_EQ(Text("IDTST_PlScore1"), "24");
+        EXPECT_EQ(CurrentProfile.tournamentName.View(), "-1");
+        for (const RacerTime& entry : TrackList[0].topRacers)
+            EXPECT_NE(entry.name.View(), "Winner");
+    });
+    auto messages = std::make_shared<std::vector<std::string>>();
+    Click(game, "IDTST_Ok");
+    for (int i = 0; i < 3; ++i) {
+        WaitForState(game, kStateUnlockMessage);
+        Do(game, [messages] {
+            EXPECT_EQ(Text("IDM_Label1"), "Congratulations!");
+            messages->push_back(Text("IDM_Label2"));
+        });
+        Click(game, "IDM_Ok");
+    }
+    WaitForState(game, kStateGameSelect);
+    PlayToTheEnd(40000);
+    EXPECT_EQ(*messages, (std::vector<std::string>{"A new car has been unlocked!",
+                                                   "A new track has been unlocked!",
+                                                   "You are invited to a new tournament!"}));
+    Profile saved;
+    ReadSlot(2, &saved);
+    const TourRecord& tour = TourList[0];
+    ASSERT_EQ(tour.name.View(), kTour1);
+    for (const Name64& car : tour.unlockedCars) EXPECT_TRUE(Holds(saved.unlockedCars, car.View()));
+    for (const Name64& track : tour.unlockedTracks)
+        EXPECT_TRUE(Holds(saved.unlockedTracks, track.View()));
+    EXPECT_TRUE(Holds(saved.unlockedTours, kTour2));
+    EXPECT_EQ(saved.tournamentName.View(), "-1");
+}
+
+TEST_F(CareerGame, ALeftTournamentRaceCountsNothingAndALastPlaceLosesTheTournament) {
+    // Tour 2, three races run; the first opponent leads by far.
+    WriteSlot(dir, 1, TournamentProfile("Lou", kTour2, 0, 3, {24, 30, 12, 4}));
+    LeaveSplash(game);
+    Click(game, "IDM_Start");
+    WaitForState(game, kStatePlayerSelect);
+    Click(game, "IDPS_PLSEL1");
+    WaitForState(game, kStateGameSelect);
+    Click(game, "IDGS_Tour");
+    WaitForState(game, kStateContinueTour);
+    Click(game, "IDCT_Cont");
+    WaitForState(game, kStateTourRace);
+    Do(game, [] {
+        EXPECT_EQ(CurrentProfile.tournamentIndex, 1) << "found by name";
+        EXPECT_EQ(Text("IDTTS_PlName1"), "Ada");
+        EXPECT_EQ(Text("IDTTS_PlScore1"), "30");
+        EXPECT_EQ(Text("IDTTS_PlName2"), "Lou");
+    });
+    // Race 0 has been run: it cannot start again.
+    Click(game, "IDTTS_Cont");
+    WaitFrames(game, 2);
+    Do(game, [] { EXPECT_TRUE(InState(kStateTourRace)); });
+    for (int step = 0; step < 3; ++step) Click(game, "IDTTS_NextTrack");
+    Click(game, "IDTTS_Cont");
+    WaitForRace(game);
+    Do(game, [] {
+        // Race 3 of Tour 2: Medium, one step harder in hard mode.
+        for (int slot = 0; slot < kCarSlots; ++slot)
+            EXPECT_EQ(gFrontEnd.Race()->difficulty[slot], 2);
+        EXPECT_EQ(gFrontEnd.Race()->laps, 3);
+    });
+    PressKey(game, DIK_ESCAPE);
+    WaitUntil(
+        game, [] { return gSceneManager.IsPaused(); }, "the pause menu");
+    Click(game, "IDGM_Back");
+    WaitForState(game, kStateTourRace);
+    Do(game, [] {
+        EXPECT_EQ(CurrentProfile.raceDone[3], -1);
+        EXPECT_EQ(std::vector<int>(CurrentProfile.points, CurrentProfile.points + 4),
+                  (std::vector<int>{24, 30, 12, 4}));
+        EXPECT_EQ(gFrontEnd.currentRace, 0);
+    });
+    for (int step = 0; step < 3; ++step) Click(game, "IDTTS_NextTrack");
+    Click(game, "IDTTS_Cont");
+    WaitForRace(game);
+    Do(game, [] {
+        gRaceCars[0].place = 4;
+        gFrontEnd.Race()->finishTimer = 5000.0f;
+    });
+    WaitForState(game, kStateTourStandings);
+    Do(game, [] {
+        EXPECT_EQ(CurrentProfile.points[0], 25) << "the last place earns 1";
+        EXPECT_EQ(Text("IDTST_Label1"), "Sorry!");
+        EXPECT_EQ(Text("IDTST_Label2"), "You lost in this tournament. Practice and try again!");
+    });
+    Click(game, "IDTST_Ok");
+    WaitForState(game, kStateGameSelect);
+    PlayToTheEnd();
+    Profile saved;
+    ReadSlot(1, &saved);
+    EXPECT_FALSE(Holds(saved.unlockedCars, TourList[1].unlockedCars[0].View()));
+    EXPECT_EQ(saved.raceDone[3], 1);
+}
+
+TEST_F(CareerGame, ARecordLapGoesBelowAnEqualTimeAndAWonTournamentWithNothingNewEndsAtOnce) {
+    Profile p = TournamentProfile("Rex", kTour1, 0, 2, {16, 4, 6, 2});
+    // Everything Tour 1 grants is held already.
+    TourList.clear();
+    LoadTourList("Data/TourList.txt");
+    ASSERT_FALSE(TourList.empty());
+    for (const Name64& car : TourList[0].unlockedCars) p.unlockedCars.push_back(car);
+    for (const Name64& track : TourList[0].unlockedTracks) p.unlockedTracks.push_back(track);
+    WriteSlot(dir, 1, p);
+    auto before = std::make_shared<std::vector<RacerTime>>();
+    auto track = std::make_shared<int>(-1);
+    LeaveSplash(game);
+    Click(game, "IDM_Start");
+    WaitForState(game, kStatePlayerSelect);
+    Click(game, "IDPS_PLSEL1");
+    WaitForState(game, kStateGameSelect);
+    Click(game, "IDGS_Tour");
+    WaitForState(game, kStateContinueTour);
+    Click(game, "IDCT_Cont");
+    WaitForState(game, kStateTourRace);
+    for (int step = 0; step < 2; ++step) Click(game, "IDTTS_NextTrack");
+    Click(game, "IDTTS_Cont");
+    WaitForRace(game);
+    Do(game, [before, track] {
+        *track = gFrontEnd.raceTrack;
+        ASSERT_GE(*track, 0);
+        const TrackRecord& record = TrackList[static_cast<size_t>(*track)];
+        before->assign(record.topRacers, record.topRacers + kTopRacersPerTrack);
+        gRaceCars[0].bestLap = record.topRacers[3].time;
+        gRaceCars[0].place = 1;
+        gFrontEnd.Race()->finishTimer = 5000.0f;
+    });
+    WaitForState(game, kStateLastTourRecord);
+    Do(game, [before, track] {
+        EXPECT_EQ(Text("IDM_Label2"), "Your time has been recorded in the Top Racers list");
+        const RacerTime* now = TrackList[static_cast<size_t>(*track)].topRacers;
+        EXPECT_EQ(now[3].name.View(), (*before)[3].name.View()) << "the equal time stays above";
+        EXPECT_EQ(now[4].name.View(), "Rex");
+        EXPECT_EQ(now[4].time, (*before)[3].time);
+        EXPECT_EQ(now[9].name.View(), (*before)[8].name.View());
+        EXPECT_EQ(CurrentProfile.points[0], 24);
+    });
+    Click(game, "IDM_Ok");
+    WaitForState(game, kStateTourStandings);
+    Do(game, [] { EXPECT_EQ(Text("IDTST_Label2"), "You won the tournament!"); });
+    Click(game, "IDTST_Ok");
+    WaitFrames(game, 2);
+    Do(game, [] {
+        EXPECT_TRUE(InState(kStateGameSelect)) << "no unlock message";
+        EXPECT_FALSE(gGuiManager.IsVisible("IDD_Message"));
+        EXPECT_FALSE(gGuiManager.IsVisible("IDD_TourStat"));
+    });
+    PlayToTheEnd();
+}
+
+TEST_F(CareerGame, DeletingSlotThreeEmptiesOnlyThatSlot) {
+    const char* names[5] = {"Ann", "Ben", "Cat", "Dan", "Eve"};
+    for (int slot = 1; slot <= 5; ++slot) {
+        Profile p;
+        ResetProfile(&p, names[slot - 1]);
+        WriteSlot(dir, slot, p);
+    }
+    LeaveSplash(game);
+    Click(game, "IDM_Start");
+    WaitForState(game, kStatePlayerSelect);
+    Click(game, "IDPS_DelPL3");
+    WaitForState(game, kStateDeleteProfile);
+    Click(game, "IDDP_Yes");
+    WaitForState(game, kStatePlayerSelect);
+    Do(game, [&names] {
+        for (int slot = 1; slot <= 5; ++slot) {
+            const std::string n = std::to_string(slot);
+            EXPECT_EQ(Text(("IDPS_PLSEL" + n).c_str()), slot == 3 ? "New Player" : names[slot - 1]);
+            EXPECT_EQ(gGuiManager.IsVisible(("IDPS_DelPL" + n).c_str()), slot != 3) << slot;
+        }
+        EXPECT_TRUE(gGuiManager.IsVisible("IDD_PlayerSelect"));
+    });
+    PlayToTheEnd();
+    EXPECT_FALSE(dir.Exists("Data/Profiles/Slot3"));
+    for (int slot : {1, 2, 4, 5})
+        EXPECT_TRUE(dir.Exists("Data/Profiles/Slot" + std::to_string(slot)));
+}
+
+TEST_F(CareerGame, ATournamentNoLongerInTheListIsDroppedOnResuming) {
+    WriteSlot(dir, 1,
+              TournamentProfile("Moe",
+                                "Tour\xE0"
+                                "9",
+                                0, 1, {8, 4, 2, 1}));
+    LeaveSplash(game);
+    Click(game, "IDM_Start");
+    WaitForState(game, kStatePlayerSelect);
+    Click(game, "IDPS_PLSEL1");
+    WaitForState(game, kStateGameSelect);
+    Click(game, "IDGS_Tour");
+    WaitForState(game, kStateContinueTour);
+    Click(game, "IDCT_Cont");
+    WaitFrames(game, 2);
+    Do(game, [] {
+        EXPECT_TRUE(InState(kStateGameSelect));
+        EXPECT_TRUE(gGuiManager.IsVisible("IDD_GameSelect"));
+        EXPECT_FALSE(gGuiManager.IsVisible("IDD_ContTour"));
+        EXPECT_EQ(CurrentProfile.tournamentName.View(), "-1");
+    });
+    // With nothing in progress the tournament button goes to the car.
+    Click(game, "IDGS_Tour");
+    WaitForState(game, kStateTourCar);
+    PlayToTheEnd();
+}
+
+}  // namespace
