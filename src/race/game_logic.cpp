@@ -10,6 +10,8 @@
 #include "core/services.h"
 #include "data/car_list.h"
 #include "data/playlist.h"
+#include "effects/dust.h"
+#include "effects/particle_system.h"
 #include "hud/race_hud.h"
 #include "render/view_frustum.h"
 #include "scene/fade.h"
@@ -91,6 +93,8 @@ void TNode_GameLogic::Init() {
     fourTimesPhysics = true;
     LookUpReferences();
     LoadCrashSounds();
+    bonuses.Init();
+    gParticles.InitParticles(gSceneManager.device, false);
     beepSample_ = gSoundSystem.LoadSample("Sound//events//beep01.ogg", 0);
     {
         auto lock = gSoundSystem.LockMusic();
@@ -169,6 +173,7 @@ void TNode_GameLogic::Start() {
     finishTimer = 0.0f;
     dustTimer = 0.0f;
     pulse = 0.0f;
+    bonuses.Start();
     cameraDistance = 125.0f;
     gCameraPosition = D3DXVECTOR3(0, 50, 0);
     if (TNode_Fade* fade = Fade()) {
@@ -222,10 +227,13 @@ void TNode_GameLogic::Release() {
     if (simulator_) Stop();
     waypoints.clear();
     dustCells.clear();
-    FreeCrashSounds();
-    ReleaseCarShadowTargets(shadowTargets);
+    // Samples loaded later first: the sound system renumbers those above a freed one.
     if (beepSample_ >= 0) gSoundSystem.FreeSample(beepSample_);
     beepSample_ = -1;
+    bonuses.Release();
+    gParticles.ReleaseParticles();
+    FreeCrashSounds();
+    ReleaseCarShadowTargets(shadowTargets);
     if (gCurrentRace == this) {
         gRaceWaypoints = nullptr;
         gRaceWaypointCount = 0;
@@ -236,6 +244,8 @@ void TNode_GameLogic::Render(IDirect3DDevice8* device) {
     if (!gSceneManager.IsStarted() || !simulator_) return;
     DrawRaceCars(device,
                  {reflectionMode, shadowMode, layerLighting, motionTrails, shadowTargets, Terra()});
+    if (dustLevel > 0) gParticles.DrawParticles(device);
+    bonuses.Render(device);
 }
 
 void TNode_GameLogic::PlaceStartLine() {
@@ -305,6 +315,7 @@ void TNode_GameLogic::Update(float milliseconds) {
 
     UpdateCountdown(dt);
     UpdateTimers(dt);
+    if (countdown == 0) bonuses.RunTimers(dt, waypoints.data(), int(waypoints.size()), Terra());
 
     const float s = dt / 1000.0f;
     bool present[kCarSlots];
@@ -312,6 +323,7 @@ void TNode_GameLogic::Update(float milliseconds) {
     UpdateCarBlinking();
     SetCarCollisionTable(simulator_.get());
     UpdateNearbyCarFlags(gRaceCars, present);
+    bonuses.PickUp(laps, focusSlot, &messageTimer, &pulse);
 
     if (autopilot_ && present[0] && gRaceCars[0].active && countdown == 0) {
         UnstickAutopilot(dt);
@@ -319,7 +331,7 @@ void TNode_GameLogic::Update(float milliseconds) {
     }
     for (int slot = 0; slot < kCarSlots; ++slot) {
         if (!present[slot]) continue;
-        gRaceCars[slot].UpdateCar(s, 1.0f);
+        gRaceCars[slot].UpdateCar(s, bonuses.StepSpeedScale(slot, dt));
         gRaceCars[slot].CheckFall();
     }
     for (int slot = 0; slot < kCarSlots; ++slot) {
@@ -338,13 +350,15 @@ void TNode_GameLogic::Update(float milliseconds) {
             .count();
 
     for (int slot = 0; slot < kCarSlots; ++slot) {
-        if (present[slot]) gRaceCars[slot].SyncCar(s);
+        if (present[slot]) gRaceCars[slot].SyncCar(s * bonuses.TimeFactor(slot));
     }
     CountResets();
+    UpdateDust(dustLevel, &dustTimer, dt, terra, dustCells, gParticles);
     UpdateCamera(dt);
     UpdateRaceOrder(gRaceCars, present, laps, int(waypoints.size()), raceOrder);
     UpdateRaceHud(*this);
     UpdateCarSounds(dt, gCameraPosition, gCameraYawGlobal, gCameraPitchGlobal);
+    bonuses.UpdateSound(gCameraPosition);
 }
 
 void TNode_GameLogic::UpdateCamera(float dt) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bonus/race_bonuses.h"
 #include "race/race_camera.h"
 #include "render/texture_cache.h"
 #include "scene/node.h"
@@ -51,7 +52,7 @@ public:
     int dustLevel = 1;       // 0 off, 1 or 2 on
     bool motionTrails = true;
     bool fourTimesPhysics = true;
-    TextureRef shadowTargets[2] = {};  // made at initialisation from detail level 5 up
+    TextureRef shadowTargets[2] = {};        // made at initialisation from detail level 5 up
     int carIndex[kCarSlots] = {0, 1, 2, 3};  // CarList index per slot; -1 empty; 0 the player
     int difficulty[kCarSlots] = {1, 1, 1, 1};
     int laps = 4;
@@ -66,6 +67,7 @@ public:
     float dustTimer = 0.0f;
     float pulse = 0.0f;
     int bonusSlotCount = 4;
+    RaceBonuses bonuses;         // the places, their pictures, mesh and sounds
     std::vector<int> dustCells;  // column, row pairs
     std::vector<Waypoint> waypoints;
     int raceOrder[kCarSlots] = {0, 1, 2, 3};
