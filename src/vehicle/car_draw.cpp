@@ -158,6 +158,7 @@ void CreateCarShadowTargets(TextureRef (&targets)[2], int detailLevel) {
 }
 
 void ReleaseCarShadowTargets(TextureRef (&targets)[2]) {
+    ForgetShadowTargetSurfaces();
     for (TextureRef& target : targets) {
         if (target.index >= 0) gTextureCache.Unload(target);
         target = TextureRef{};

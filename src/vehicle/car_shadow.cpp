@@ -22,6 +22,33 @@ const D3DXVECTOR3 kLightOffset(-15.0f, 30.0f, -15.0f);
 
 TextureRef gBlobShadow;
 
+// The level-0 surface of each shadow target, kept between frames because
+// asking the device for one makes a new surface object. A target remade after
+// a device reset has a new texture, and so gets a new surface.
+struct TargetSurface {
+    IDirect3DTexture8* texture = nullptr;
+    IDirect3DSurface8* surface = nullptr;
+};
+TargetSurface gTargetSurfaces[2];
+
+IDirect3DSurface8* SurfaceOf(const TextureRef& target) {
+    IDirect3DTexture8* texture = gTextureCache.Texture(target);
+    if (!texture) return nullptr;
+    TargetSurface* slot = nullptr;
+    for (TargetSurface& cached : gTargetSurfaces) {
+        if (cached.texture == texture) return cached.surface;
+        if (!slot && !cached.texture) slot = &cached;
+    }
+    if (!slot) {
+        // A texture no target uses any more: drop the oldest.
+        ForgetShadowTargetSurfaces();
+        slot = &gTargetSurfaces[0];
+    }
+    slot->surface = gTextureCache.GetSurface(target, 0);
+    slot->texture = slot->surface ? texture : nullptr;
+    return slot->surface;
+}
+
 // Texture coordinates of a ground point; the patch's own mapping.
 struct PatchMapping {
     virtual void Map(float x, float y, float z, float* u, float* v) const = 0;
@@ -146,7 +173,7 @@ struct LightMapping : PatchMapping {
 // The car's body and wheels as one flat grey shape in the target.
 bool DrawSilhouette(const RaceCar& car, IDirect3DDevice8* device, const TextureRef& target,
                     const D3DXMATRIX& view, const D3DXMATRIX& projection) {
-    IDirect3DSurface8* surface = gTextureCache.GetSurface(target, 0);
+    IDirect3DSurface8* surface = SurfaceOf(target);
     if (!surface) return false;
     IDirect3DSurface8 *oldTarget = nullptr, *oldDepth = nullptr;
     device->GetRenderTarget(&oldTarget);
@@ -161,7 +188,6 @@ bool DrawSilhouette(const RaceCar& car, IDirect3DDevice8* device, const TextureR
     device->GetRenderState(D3DRS_ZENABLE, &zenable);
 
     const bool bound = SUCCEEDED(device->SetRenderTarget(surface, nullptr));
-    surface->Release();
     if (bound) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
         device->SetTransform(D3DTS_VIEW, &view);
@@ -197,6 +223,13 @@ bool DrawSilhouette(const RaceCar& car, IDirect3DDevice8* device, const TextureR
 }
 
 }  // namespace
+
+void ForgetShadowTargetSurfaces() {
+    for (TargetSurface& cached : gTargetSurfaces) {
+        if (cached.surface) cached.surface->Release();
+        cached = TargetSurface{};
+    }
+}
 
 void LoadBlobShadowPicture() {
     if (!gTextureCache.IsLoaded(gBlobShadow))

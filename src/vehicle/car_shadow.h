@@ -8,6 +8,10 @@
 
 class TNode_Terra;
 
+// Lets go of the render-target surfaces kept between frames (they hold their
+// textures); run before the targets are released.
+void ForgetShadowTargetSurfaces();
+
 // "SimpleSh.jpg"; a missing picture leaves blob shadows undrawn.
 void LoadBlobShadowPicture();
 

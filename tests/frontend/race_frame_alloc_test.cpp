@@ -1,0 +1,134 @@
+// A whole race of the content tool's folder, run by the real application in
+// process: once the start signal has been given, no frame allocates, neither
+// its update nor its drawing, until the player is home.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "content_output.h"
+#include "core/app.h"
+#include "generator.h"
+#include "platform/system.h"
+#include "race/game_logic.h"
+#include "support/temp_dir.h"
+#include "vehicle/alloc_counter.h"
+#include "vehicle/race_car.h"
+
+namespace {
+
+// The test command's content folder when it made one, else a fresh one.
+void FillGameFolder(const ScopedGameDir& dir) {
+    const char* shared = std::getenv("DUNMARROW_GAME_DIR");
+    if (shared && std::filesystem::is_directory(shared)) {
+        std::filesystem::copy(shared, dir.Path(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+    } else {
+        content::ContentOptions options;
+        options.musicSeconds = 2;
+        content::ContentOutput out(dir.Path());
+        ASSERT_TRUE(content::GenerateContent(options, out));
+    }
+    dir.WriteFile("video.ini",
+                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
+                  "MultiSampleType=0\nBrightness=100\n");
+}
+
+// Counts operator new in the frames between the start signal and the
+// player's finish: in the updates, and in the drawing frame by frame.
+class CountingRaceApp : public C_App {
+public:
+    long racingFrames = 0;
+    long updateAllocations = 0;
+    long drawingFramesThatAllocate = 0;
+
+    void Update(float milliseconds) override {
+        const bool racing = Racing();
+        const long made = Count(racing, [&] { C_App::Update(milliseconds); });
+        // The frame that carries the player over the line prints the standings.
+        if (!racing || gCurrentRace->PlayerFinished()) return;
+        ++racingFrames;
+        updateAllocations += made;
+    }
+    void Render() override {
+        if (Count(Racing(), [&] { C_App::Render(); }) > 0) ++drawingFramesThatAllocate;
+    }
+
+private:
+    bool Racing() const {
+        const TNode_GameLogic* race = gCurrentRace;
+        // A run cut short by --frames prints the standings in its last frame.
+        const bool lastFrame = Options().frames > 0 && FramesRun() + 2 >= Options().frames;
+        return race && race->Racing() && race->countdown == 0 && !race->PlayerFinished() &&
+               !lastFrame;
+    }
+    template <typename Work>
+    static long Count(bool on, Work work) {
+        ResetAllocationCount();
+        CountAllocations(on);
+        work();
+        CountAllocations(false);
+        return AllocationCount();
+    }
+};
+
+// Runs the app as the program does for these options: the manual clock for
+// fixed frames and the seed.
+int RunRace(CountingRaceApp* app, const RunOptions& options) {
+    SetDialogsEnabled(false);
+    SetManualClock(true);
+    std::srand(options.seed);
+    app->SetRunOptions(options);
+    const int status = app->Create(nullptr) ? app->Run() : -1;
+    SetManualClock(false);
+    return status;
+}
+
+RunOptions RaceOptions() {
+    RunOptions options;
+    options.noDialogs = true;
+    options.race = "Countryside 1";
+    options.laps = 1;
+    options.opponents = 3;
+    options.difficulty = 1;
+    options.autopilot = true;
+    options.fixedDtMs = 16;
+    options.hasSeed = true;
+    options.seed = 1;
+    return options;
+}
+
+TEST(RaceFrames, AWholeRaceAllocatesNothingAfterTheStartSignal) {
+    ScopedGameDir dir;
+    ASSERT_NO_FATAL_FAILURE(FillGameFolder(dir));
+    CountingRaceApp app;
+    RunOptions options = RaceOptions();
+    options.noRender = true;
+    EXPECT_EQ(RunRace(&app, options), 0) << "the player finished the race";
+    // A lap of a content track takes several seconds of 16 ms frames.
+    EXPECT_GT(app.racingFrames, 300);
+    EXPECT_EQ(app.updateAllocations, 0);
+}
+
+// The device builds a shader program, and Mesa compiles it, the first time a
+// combination of states is drawn (the first dust, the first shadow, the first
+// bonus): a handful of frames. Anything the drawing made every frame would
+// show in hundreds.
+TEST(RaceFrames, DrawnRaceFramesWithEveryEffectAllocateOnlyForNewShaderStates) {
+    ScopedGameDir dir;
+    ASSERT_NO_FATAL_FAILURE(FillGameFolder(dir));
+    CountingRaceApp app;
+    RunOptions options = RaceOptions();
+    // Detail 7: projected shadows, cube-map reflections, layer lighting, dust.
+    options.detail = 7;
+    options.frames = 312 + 300;  // the countdown, then racing frames
+    RunRace(&app, options);
+    EXPECT_GT(app.racingFrames, 250);
+    EXPECT_EQ(app.updateAllocations, 0);
+    EXPECT_LE(app.drawingFramesThatAllocate, 8);
+}
+
+}  // namespace
