@@ -9,8 +9,8 @@
 // career procedures in career.cpp, tournament.cpp and options.cpp.
 
 #include <cstdint>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "data/profile.h"
 #include "data/tour_list.h"
@@ -177,8 +177,7 @@ public:
     void SaveProfile();
 
     // ---- Career state and helpers (career.cpp, tournament.cpp, options.cpp) ----
-    int raceTrack = -1;           // TrackList index of the race being run
-    bool tournamentWon = false;   // the finished tournament's standings were a win
+    int raceTrack = -1;  // TrackList index of the race being run
     // Presents the race screen of the tournament at race 0 (state 15).
     void PresentTourRaces();
     void ShowRecordMessage(int state);
@@ -192,9 +191,6 @@ private:
     void StepMode(bool forward);
     void SetOptionVolumes(int sound, int music);
 
-public:
-
-private:
     char workingDirectory[512] = {};
     void HideOkButtons();
     void UpdateMusicFade(float u);

@@ -161,11 +161,11 @@ void FrontEnd::FinishTourRace(bool recorded) {
         }
         return;
     }
-    tournamentWon = TournamentWon(p.points);
-    gGuiManager.SetText("IDTST_Label1", tournamentWon ? "Congratulations!" : "Sorry!");
-    gGuiManager.SetText("IDTST_Label2",
-                        tournamentWon ? "You won the tournament!"
-                                      : "You lost in this tournament. Practice and try again!");
+    const bool won = TournamentWon(p.points);
+    gGuiManager.SetText("IDTST_Label1", won ? "Congratulations!" : "Sorry!");
+    gGuiManager.SetText(
+        "IDTST_Label2",
+        won ? "You won the tournament!" : "You lost in this tournament. Practice and try again!");
     p.tournamentName.Set("-1");
     if (recorded) {
         ShowRecordMessage(kStateLastTourRecord);

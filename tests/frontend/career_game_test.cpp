@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -395,6 +396,36 @@ TEST_F(CareerGame, ATournamentNoLongerInTheListIsDroppedOnResuming) {
     // With nothing in progress the tournament button goes to the car.
     Click(game, "IDGS_Tour");
     WaitForState(game, kStateTourCar);
+    PlayToTheEnd();
+}
+
+TEST_F(CareerGame, AQuickRaceWhoseSceneCannotBeLoadedStaysOnTheTrackScreen) {
+    TrackList.clear();
+    LoadTrackList("Data/TrackList.txt");
+    ASSERT_FALSE(TrackList.empty());
+    std::filesystem::remove(dir.Path() + "/Data/Scenes/" + TrackList[0].forwardScene.c_str());
+    LeaveSplash(game);
+    CreatePlayer(game, 1, "Sam");
+    Click(game, "IDGS_Quick");
+    WaitForState(game, kStateQuickCar);
+    Click(game, "IDCS_Cont");
+    WaitForState(game, kStateQuickTrack);
+    Click(game, "IDTS_Cont");
+    WaitFrames(game, 3);
+    Do(game, [] {
+        EXPECT_TRUE(InState(kStateQuickTrack));
+        EXPECT_FALSE(gFrontEnd.RaceRunning());
+        EXPECT_EQ(gSceneManager.CountSceneObjects(), 0);
+        EXPECT_TRUE(gFrontEnd.guiVisible);
+        EXPECT_TRUE(gGuiManager.IsVisible("IDD_TrackSel"));
+        EXPECT_EQ(gFrontEnd.musicFade, -1.0f) << "the menu music goes on";
+    });
+    // The other direction still races.
+    Click(game, "IDTS_Direction");
+    Click(game, "IDTS_Cont");
+    WaitForRace(game);
+    PressKey(game, DIK_G);
+    WaitForState(game, kStateGameSelect);
     PlayToTheEnd();
 }
 

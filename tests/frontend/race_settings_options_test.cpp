@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/frame_globals.h"
 #include "core/services.h"
@@ -170,6 +171,35 @@ TEST_F(CareerSettings, ApplyRestartsTheDeviceOnlyForANewModeAndRescalesTheCursor
     const std::string video = dir.ReadFile("video.ini");
     const std::string mode = "FullScreen=1\nWidth=1024\nHeigth=768\nBitCount=32\n";
     EXPECT_EQ(video.compare(0, mode.size(), mode), 0) << video;
+}
+
+TEST_F(CareerSettings, ModeSteppingPassesATwinModeInAnotherFormat) {
+    auto saved = std::make_shared<AdapterInfo>();
+    LeaveSplash(game);
+    Click(game, "IDM_Options");
+    WaitUntil(
+        game, [] { return gFrontEnd.screenState == kStateOptions; }, "the options");
+    Do(game, [saved] {
+        AdapterInfo& adapter = gVideoSystem.adapters[gVideoSystem.currentAdapter];
+        *saved = adapter;
+        adapter.modeCount = 3;
+        adapter.modes[0] = {800, 600, D3DFMT_X8R8G8B8};
+        adapter.modes[1] = {800, 600, D3DFMT_A8R8G8B8};
+        adapter.modes[2] = {1024, 768, D3DFMT_X8R8G8B8};
+    });
+    auto seen = std::make_shared<std::vector<std::string>>();
+    for (int button : {0, 0, 1}) {
+        Click(game, "IDO_Resolution", button);
+        Do(game, [seen] { seen->push_back(Text("IDO_Resolution")); });
+    }
+    Do(game, [saved] { gVideoSystem.adapters[gVideoSystem.currentAdapter] = *saved; });
+    PressKey(game, DIK_ESCAPE);
+    WaitUntil(
+        game, [] { return gFrontEnd.screenState == kStateMain; }, "the main menu");
+    PlayToTheEnd();
+    EXPECT_EQ(*seen,
+              (std::vector<std::string>{"Resolution      1024x768x32", "Resolution      800x600x32",
+                                        "Resolution      1024x768x32"}));
 }
 
 TEST_F(CareerSettings, BrightnessAndVolumesActLiveAndEscRestoresThem) {
