@@ -204,8 +204,11 @@ void FrontEnd::ProcessKeyboard() {
     escapePressed_ = gInputSystem.KeyDown(kKeyEscape, 1);
     gPressed_ = gInputSystem.KeyDown(kKeyG, 1);
 
+    // Decided before the entry handles its keys: the Enter that confirms a name
+    // must not also press the next screen's focused button.
+    const bool routeKeys = !nameEntry;
     if (nameEntry && screenState == kStatePlayerSelect) HandleNameEntryKeys(items, count);
-    if (!nameEntry) gGuiManager.RouteKeys(gInputSystem.keyboard, items, count);
+    if (routeKeys) gGuiManager.RouteKeys(gInputSystem.keyboard, items, count);
     if (screenState == kStateMain && splashActive && gInputSystem.AnyKeyPressed(1)) {
         LeaveSplash();
         leftSplashThisFrame_ = true;

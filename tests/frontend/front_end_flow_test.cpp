@@ -3,14 +3,19 @@
 // Top Racers screen, the slideshow and the menu music's fade.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/frame_globals.h"
+#include "data/car_list.h"
 #include "data/track_list.h"
+#include "frontend/career.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_timing.h"
 #include "frontend/game_driver.h"
+#include "gui/gui_manager.h"
 #include "platform/bass_openal.h"
+#include "platform/dinput8.h"
 #include "race/game_logic.h"
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
@@ -21,6 +26,9 @@ constexpr int kSpace = 0x39;
 constexpr int kEsc = 1;
 constexpr int kBackspace = 14;
 constexpr int kEnter = 28;
+constexpr int kDown = 0xD0;
+constexpr int kLeft = 0xCB;
+constexpr int kRight = 0xCD;
 
 // Leaves the splash once the game has drawn a frame or two.
 void LeaveSplash(GameDriver& game) {
@@ -356,6 +364,60 @@ TEST(FrontEndFlow, EscPausesBeforeTheFinishIsIgnoredJustAfterAndEndsTheRaceLater
         EXPECT_FALSE(gSceneManager.IsStarted());
         EXPECT_NE(gFrontEnd.screenState, kStateRacing);
     });
+    ASSERT_TRUE(game.Play(16));
+    EXPECT_TRUE(game.ScriptDone());
+}
+
+// Down arrows until the control has the keyboard focus.
+void FocusWithArrows(GameDriver& game, const char* control) {
+    const std::string name = control;
+    auto presses = std::make_shared<int>(0);
+    game.Until([name, presses] {
+        if (FocusWidget() == gGuiManager.FindWidget(name.c_str())) return true;
+        EXPECT_LT(++*presses, 20) << "no focus on " << name;
+        if (*presses >= 20) return true;
+        InjectKey(kDown, true);
+        InjectKey(kDown, false);
+        return false;
+    });
+}
+
+TEST(FrontEndFlow, APlayerReachesARaceWithTheKeyboardAlone) {
+    GameDriver game;
+    LeaveSplash(game);
+    FocusWithArrows(game, "IDM_Start");
+    game.Key(kEnter);
+    game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStatePlayerSelect); });
+    FocusWithArrows(game, "IDPS_PLSEL1");
+    game.Key(kEnter);
+    game.TypeText("keys");
+    game.Key(kEnter);
+    game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStateGameSelect); });
+    FocusWithArrows(game, "IDGS_Quick");
+    game.Key(kEnter);
+    game.Do([] {
+        EXPECT_EQ(gFrontEnd.screenState, kStateQuickCar);
+        // The car's bars: its ratings out of 100, not draggable.
+        EXPECT_EQ(gGuiManager.GetValue("IDCS_SLCarSpeed"),
+                  static_cast<int>(CarList[0].speedRating));
+        EXPECT_EQ(gGuiManager.GetValue("IDCS_SLCarMass"), static_cast<int>(CarList[0].massRating));
+        EXPECT_FALSE(gGuiManager.FindWidget("IDCS_SLCarSpeed")->enabled);
+    });
+    FocusWithArrows(game, "IDCS_CarName");
+    game.Key(kRight);
+    game.Do([] {
+        EXPECT_EQ(CurrentProfile.quickCar, 1);
+        EXPECT_EQ(Text("IDCS_CarName"), ShownName(CarList[1].name.View()));
+        EXPECT_EQ(gGuiManager.GetValue("IDCS_SLCarAccel"),
+                  static_cast<int>(CarList[1].accelerationRating));
+    });
+    game.Key(kLeft);
+    game.Key(kEnter);
+    game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStateQuickTrack); });
+    FocusWithArrows(game, "IDTS_TrackName");
+    game.Key(kEnter);
+    game.Until([] { return gSceneManager.IsStarted(); });
+    game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStateRacing); });
     ASSERT_TRUE(game.Play(16));
     EXPECT_TRUE(game.ScriptDone());
 }
