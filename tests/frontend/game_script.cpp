@@ -133,8 +133,7 @@ void CreatePlayer(ScriptedGame& game, int slot, const std::string& name) {
     WaitUntil(
         game, [] { return gFrontEnd.nameEntry; }, "name entry");
     TypeText(game, name);
-    // Confirmed with the slot's OK button: Enter would also reach the game
-    // selection's focused button once the name is taken.
+    // Confirmed by mouse, on the slot's OK button.
     Click(game, ("IDPS_OkPL" + std::to_string(slot)).c_str());
     WaitUntil(
         game, [] { return gFrontEnd.screenState == kStateGameSelect; }, "game selection");
