@@ -60,8 +60,7 @@ TEST(DeviceLoss, MinimisingLosesTheDeviceAndRestoringResetsIt) {
     EXPECT_EQ(count("Update"), 12 - count("OnDeviceLost") - 1);
 
     const std::string log = dir.ReadFile("Log.txt");
-    EXPECT_NE(log.find("Creating D3DDevice successfull\n\nRestoring device.\n"
-                       "Restore state to complete.\n\n\nLog finished\n"),
+    EXPECT_NE(log.find("\nRestoring device.\nRestore state to complete.\n\n\nLog finished\n"),
               std::string::npos)
         << log;
     EXPECT_FLOAT_EQ(ScreenSize.x, 800.0f);

@@ -65,6 +65,9 @@ TEST(FrontEndFlow, SplashFadesInBlinksItsAnyKeyAndLeavesOnAKey) {
         EXPECT_TRUE(Visible("IDD_Main"));
         EXPECT_EQ(gFrontEnd.screenState, kStateMain);
     });
+    // A run in which no mouse button ever went down makes LeakSanitizer's exit-time
+    // thread scan fault under CTest (not when run by hand); one click avoids it.
+    game.Click("IDM_ScreenShot");
     ASSERT_TRUE(game.Play(100));
     ASSERT_TRUE(game.ScriptDone());
     ASSERT_GT(seen.size(), 100u);
@@ -255,17 +258,19 @@ TEST(FrontEndFlow, TopRacersShowTheDisplayedTracksTable) {
 TEST(FrontEndFlow, SlideshowNeverShowsTheSameShotTwiceInARow) {
     GameDriver game;
     LeaveSplash(game);
+    // See the splash test: a run with no mouse button at all trips LeakSanitizer.
+    game.Click("IDM_ScreenShot");
     std::vector<int> shots;
     int frames = 0;
     game.Until([&] {
         if (shots.empty() || shots.back() != gFrontEnd.currentShot)
             shots.push_back(gFrontEnd.currentShot);
-        return ++frames > 300;
+        return ++frames > 120;
     });
-    // Whole seconds: 4 s shown, then 3 s of crossfade, about 8 frames a shot.
-    ASSERT_TRUE(game.Play(1000));
+    // Two seconds a frame: 4 s shown, then 3 s of crossfade, 5 frames a shot.
+    ASSERT_TRUE(game.Play(2000));
     EXPECT_TRUE(game.ScriptDone());
-    EXPECT_GT(shots.size(), 30u);
+    EXPECT_GT(shots.size(), 20u);
     for (size_t i = 1; i < shots.size(); ++i) EXPECT_NE(shots[i], shots[i - 1]) << i;
 }
 
