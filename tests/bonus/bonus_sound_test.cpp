@@ -7,6 +7,7 @@
 #include "platform/bass_openal.h"
 #include "sound/sound_system.h"
 #include "sound/sound_test_support.h"
+#include "vehicle/alloc_counter.h"
 #include "vehicle/car_sound.h"
 
 namespace {
@@ -84,4 +85,22 @@ TEST_F(BonusSounds, AnOpponentsPickupSoundsAtItsCarAndFadesWithTheCamerasDistanc
     EXPECT_EQ(Volume3D(), 100u);
     bonuses.UpdateSound({-120, 0, 0});
     EXPECT_EQ(Volume3D(), 0u);
+}
+
+TEST_F(BonusSounds, PickupsDuringTheRaceAllocateNothing) {
+    // The first play of each sample opens its channel; later ones reuse it.
+    PickUpAt(0, {0, 0, 0});
+    PickUpAt(1, {30, 0, 0});
+    Render(0.6);
+    ResetAllocationCount();
+    CountAllocations(true);
+    for (int i = 0; i < 3; ++i) {
+        PickUpAt(0, {0, 0, 0});
+        PickUpAt(1, {30, 0, 0});
+        bonuses.UpdateSound({10, 0, 0});
+    }
+    CountAllocations(false);
+    EXPECT_EQ(AllocationCount(), 0);
+    EXPECT_TRUE(gSoundSystem.IsSamplePlaying(kPlain));
+    EXPECT_TRUE(gSoundSystem.IsSamplePlaying(kThreeD));
 }
