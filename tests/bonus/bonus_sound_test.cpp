@@ -5,6 +5,7 @@
 
 #include "bonus/race_bonuses.h"
 #include "platform/bass_openal.h"
+#include "race/game_logic.h"
 #include "sound/sound_system.h"
 #include "sound/sound_test_support.h"
 #include "vehicle/alloc_counter.h"
@@ -103,4 +104,20 @@ TEST_F(BonusSounds, PickupsDuringTheRaceAllocateNothing) {
     EXPECT_EQ(AllocationCount(), 0);
     EXPECT_TRUE(gSoundSystem.IsSamplePlaying(kPlain));
     EXPECT_TRUE(gSoundSystem.IsSamplePlaying(kThreeD));
+}
+
+TEST_F(BonusSounds, TheRaceControllerFreesEverySampleItLoadedAndNoOther) {
+    // A sample loaded before the race, that somebody else holds.
+    const int held = gSoundSystem.SampleCount();
+    ASSERT_EQ(gSoundSystem.LoadSample("Sound//events//take_bonus.wav", 0), held);
+    {
+        TNode_GameLogic race;
+        race.Init();
+        // Seven crash sounds, the two pickup sounds, the beep.
+        EXPECT_EQ(gSoundSystem.SampleCount(), held + 1 + 10);
+        race.Release();
+    }
+    ASSERT_EQ(gSoundSystem.SampleCount(), held + 1);
+    EXPECT_EQ(gSoundSystem.Sample(held).file, "Sound//events//take_bonus.wav");
+    gSoundSystem.FreeSample(held);
 }
