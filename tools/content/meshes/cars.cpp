@@ -126,16 +126,19 @@ std::vector<CarDesign> CarDesigns() {
                    0.55f,
                    1.22f,
                    2.65f,
-                   1.8f,
+                   1.95f,
                    0.45f,
                    0.42f,
                    0.02f,
                    0,
                    0};
     comet.livery = {Argb(255, 240, 200, 30), Argb(255, 30, 30, 30), 2, 55};
-    comet.maxSpeed = 15.0f, comet.maxReverseSpeed = -5.0f, comet.accel = 0.45f;
-    comet.maxSteer = 0.48f, comet.steer = 0.0019f, comet.mass = 1.1f;
-    comet.springFront = 24.0f, comet.springRear = 22.8f;
+    // A light, fast coupe: its wide track resists rolling over on landings and
+    // its light body and quick steering keep it on the road in the tight
+    // corners, where a heavier, slower-steering Comet left the road or rolled.
+    comet.maxSpeed = 13.5f, comet.maxReverseSpeed = -5.0f, comet.accel = 0.45f;
+    comet.maxSteer = 0.56f, comet.steer = 0.0024f, comet.mass = 1.0f;
+    comet.springFront = 20.8f, comet.springRear = 20.0f;
     comet.voice = {4, 120, 0.15f, 0.25f};
     cars.push_back(comet);
 
@@ -149,7 +152,7 @@ std::vector<CarDesign> CarDesigns() {
                     1.05f,
                     1.7f,
                     3.2f,
-                    2.15f,
+                    2.3f,
                     0.6f,
                     0.5f,
                     0.18f,
@@ -157,8 +160,9 @@ std::vector<CarDesign> CarDesigns() {
                     1};
     scarab.livery = {Argb(255, 235, 235, 230), Argb(255, 200, 30, 40), 5, 66};
     scarab.maxSpeed = 14.0f, scarab.maxReverseSpeed = -5.5f, scarab.accel = 0.5f;
-    scarab.maxSteer = 0.5f, scarab.steer = 0.0021f, scarab.mass = 1.3f;
-    scarab.springFront = 26.4f, scarab.springRear = 25.6f;
+    // Tall: a wide track and a lighter body keep it on its wheels in corners.
+    scarab.maxSteer = 0.55f, scarab.steer = 0.0024f, scarab.mass = 1.15f;
+    scarab.springFront = 23.4f, scarab.springRear = 22.6f;
     scarab.voice = {8, 55, 0.55f, 1.0f};
     cars.push_back(scarab);
     return cars;
