@@ -290,6 +290,46 @@ TEST_F(CarDraw, ShadowModesDarkenTheGroundWhereTheirShadowFalls) {
     ReleaseCarShadowTargets(targets_);
 }
 
+TEST_F(CarDraw, SlowMotionTrailsTheCarWithFadingCopiesBehindIt) {
+    // Full drive along +x at the lowest speed scale: four copies reaching
+    // 0.35 k, 0.7 k, 1.05 k and 1.4 k behind, k = 0.45 / 0.55.
+    RaceCar& car = gRaceCars[0];
+    car.MAX_SPEED = 12.0f;
+    car.driveForce = 12.0f;
+    car.heading = 0.0f;
+    const struct {
+        int trailMode;
+        bool trails;
+        float speedScale;
+        bool behind;  // translucent red beyond the body's rear edge
+        const char* what;
+    } cases[] = {
+        {4, true, 0.45f, true, "Slow Motion trails the player"},
+        {4, false, 0.45f, false, "trails switched off by the detail level"},
+        {4, true, 1.0f, false, "no trail at full speed scale"},
+        {2, true, 0.45f, false, "Slow Down trails the opponents, not the player"},
+    };
+    for (const auto& c : cases) {
+        gTrailMode = c.trailMode;
+        car.speedScale = c.speedScale;
+        CarDrawSettings settings = Settings(0, 0);
+        settings.motionTrails = c.trails;
+        DrawFrame(settings);
+        const Rgb behind = At(-1.6f, 1.5f, 0.0f);
+        if (c.behind) {
+            EXPECT_GT(behind.r, 235) << c.what;
+            EXPECT_LT(behind.g, 230) << c.what;
+            EXPECT_GT(behind.g, 60) << c.what << ": the copies are translucent";
+        } else {
+            ExpectColour(behind, {255, 255, 255}, c.what);
+        }
+        // Nothing ahead of the car.
+        ExpectColour(At(1.6f, 1.5f, 0.0f), {255, 255, 255}, c.what);
+        ExpectColour(At(0, 1.5f, 0), {255, 0, 0}, c.what);
+    }
+    gTrailMode = 0;
+}
+
 TEST_F(CarDraw, ShadowTargetsFollowTheDetailLevel) {
     const struct {
         int level;
