@@ -295,6 +295,13 @@ TEST(FrontEndFlow, MusicFadeLowersByFourTenthsEveryFortyMsAndThenStopsTheMusic) 
     game.Do([] {
         EXPECT_EQ(gFrontEnd.musicFade, -1.0f);
         EXPECT_EQ(gSoundSystem.MusicStream(), -1);
+        EXPECT_FALSE(gSoundSystem.IsSamplePlaying(gFrontEnd.clickSample));
+    });
+    // A menu click is heard.
+    game.Click("IDM_Credits");
+    game.Do([] {
+        EXPECT_EQ(gFrontEnd.screenState, kStateCredits);
+        EXPECT_TRUE(gSoundSystem.IsSamplePlaying(gFrontEnd.clickSample));
     });
     const bool played = game.Play(40);
     BassUseLoopbackForTesting(false);
