@@ -344,6 +344,38 @@ TEST_F(CareerGame, ARecordLapGoesBelowAnEqualTimeAndAWonTournamentWithNothingNew
     PlayToTheEnd();
 }
 
+TEST_F(CareerGame, AQuickRaceLapFasterThanEveryEntryTopsTheTableWithTheRecordMessage) {
+    auto second = std::make_shared<std::string>();
+    LeaveSplash(game);
+    CreatePlayer(game, 4, "Flo");
+    Click(game, "IDGS_Quick");
+    WaitForState(game, kStateQuickCar);
+    Click(game, "IDCS_Cont");
+    WaitForState(game, kStateQuickTrack);
+    Click(game, "IDTS_Cont");
+    WaitForRace(game);
+    Do(game, [second] {
+        const RacerTime* table = TrackList[0].topRacers;
+        *second = table[0].name.c_str();
+        gRaceCars[0].bestLap = table[0].time - 0.5f;
+        gRaceCars[0].place = 3;
+        gFrontEnd.Race()->finishTimer = 5000.0f;
+    });
+    WaitForState(game, kStateQuickRecord);
+    Do(game, [second] {
+        EXPECT_EQ(Text("IDM_Label1"), "Congratulations!");
+        EXPECT_EQ(Text("IDM_Label2"), "Your time has been recorded in the Top Racers list");
+        EXPECT_TRUE(gGuiManager.IsVisible("IDD_GameSelect")) << "under the message";
+        EXPECT_EQ(TrackList[0].topRacers[0].name.View(), "Flo");
+        EXPECT_EQ(TrackList[0].topRacers[1].name.View(), *second);
+    });
+    Click(game, "IDM_Ok");
+    WaitForState(game, kStateGameSelect);
+    PlayToTheEnd();
+    EXPECT_NE(dir.ReadFile("Data/TopTen.txt").find("Flo"), std::string::npos)
+        << "the table is saved at exit";
+}
+
 TEST_F(CareerGame, DeletingSlotThreeEmptiesOnlyThatSlot) {
     const char* names[5] = {"Ann", "Ben", "Cat", "Dan", "Eve"};
     for (int slot = 1; slot <= 5; ++slot) {
