@@ -19,6 +19,7 @@
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
 #include "support/temp_dir.h"
+#include "terrain/companions/terra_layer.h"
 #include "vehicle/car_draw.h"
 #include "vehicle/vehicle_fixture.h"
 
@@ -328,6 +329,45 @@ TEST_F(CarDraw, SlowMotionTrailsTheCarWithFadingCopiesBehindIt) {
         ExpectColour(At(0, 1.5f, 0), {255, 0, 0}, c.what);
     }
     gTrailMode = 0;
+}
+
+TEST_F(CarDraw, LayerLightingMultipliesTheCarByTheLayerPictureUnderIt) {
+    // The picture's left half is grey, its right half white.
+    formats::Image picture(8, 8, kWhite);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 4; ++x) picture.Set(x, y, 0xFF808080);
+    }
+    dir_.WriteFile("Texture/halves.bmp", Bytes(formats::WriteBmp(picture)));
+    TNode_GFX_TerraLayer layer;
+    layer.quads.resize(1);
+    LayerQuad& quad = layer.quads[0];
+    quad.layer = gTextureCache.Load("halves.bmp", "Texture/", true);
+    quad.z0 = 10.0f;
+    quad.halfD = 10.0f;
+    terra_.companions.push_back(&layer);
+    // The car stands at x = 0; the quad spans x0 .. x0 + 2 halfW.
+    const struct {
+        bool lighting;
+        float x0, halfW;
+        int red;
+        const char* what;
+    } cases[] = {
+        {true, -2.0f, 10.0f, 128, "over the grey half of the picture"},
+        {true, -18.0f, 10.0f, 255, "over the white half of the picture"},
+        {false, -2.0f, 10.0f, 255, "layer lighting off"},
+        {true, -20.0f, 8.05f, 128, "3.9 units beyond the quad's edge"},
+        {true, -20.0f, 8.0f, 255, "on the quad's edge enlarged by 4"},
+    };
+    for (const auto& c : cases) {
+        quad.x0 = c.x0;
+        quad.halfW = c.halfW;
+        CarDrawSettings settings = Settings(0, 0);
+        settings.layerLighting = c.lighting;
+        DrawFrame(settings);
+        ExpectColour(At(0, 1.5f, 0), {c.red, 0, 0}, c.what);
+        ExpectColour(At(3.5f, 0.0f, 0.0f), {255, 255, 255}, c.what);
+    }
+    terra_.companions.clear();
 }
 
 TEST_F(CarDraw, ShadowTargetsFollowTheDetailLevel) {
