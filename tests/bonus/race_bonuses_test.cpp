@@ -98,7 +98,7 @@ TEST(RaceBonuses, BonusesAppearAfterTheCountdownAreTakenAndHeldAndCarsRaiseDust)
     RunOptions options;
     options.noDialogs = true;
     options.race = "Countryside 1";
-    options.laps = 2;
+    options.laps = 3;
     options.opponents = 3;
     options.difficulty = 1;
     options.autopilot = true;
