@@ -15,6 +15,7 @@
 #include "data/top_racers.h"
 #include "data/tour_list.h"
 #include "data/track_list.h"
+#include "frontend/career.h"
 #include "frontend/front_end_timing.h"
 #include "gui/gui_manager.h"
 #include "gui/gui_skin.h"
@@ -68,19 +69,12 @@ void SetScreenshot(const char* control, const TextureRef& picture, float alpha) 
     gGuiManager.SetAlpha(control, alpha);
 }
 
-// A screenshot index: rand() scaled to 0..1 (RAND_MAX here, not the 15-bit
-// runtime's 32767, which would pin every draw to the last index), kept below the count.
-int RandomShot() {
-    const float r = static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
-    const int index = static_cast<int>(r * kShotCount);
-    return std::clamp(index, 0, kShotCount - 1);
-}
 
 }  // namespace
 
 int NextShot(int previous) {
-    int shot = RandomShot();
-    while (shot == previous) shot = RandomShot();
+    int shot = RandomBelow(kShotCount);
+    while (shot == previous) shot = RandomBelow(kShotCount);
     return shot;
 }
 
@@ -172,7 +166,7 @@ void FrontEnd::InitGame(IDirect3DDevice8* device) {
     gSoundSystem.OpenMusic(&MenuPlaylist);
     clickSample = gSoundSystem.LoadSample("Sound//Events//MENU1.WAV", 0);
 
-    currentShot = RandomShot();
+    currentShot = RandomBelow(kShotCount);
     for (int i = 0; i < kShotCount; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "Shot0%i.jpg", i);

@@ -9,6 +9,7 @@
 #include "data/ai_names.h"
 #include "data/car_list.h"
 #include "data/track_list.h"
+#include "frontend/career.h"
 #include "platform/system.h"
 #include "race/game_logic.h"
 #include "render/view_frustum.h"
@@ -27,21 +28,9 @@ std::string Stored(std::string name) {
     return name;
 }
 
-std::string Shown(std::string_view stored) {
-    std::string name(stored);
-    std::replace(name.begin(), name.end(), kStoredBlank, ' ');
-    return name;
-}
-
 int FindCarByTypedName(const std::string& typed) {
     const int exact = FindCar(typed);
     return exact >= 0 ? exact : FindCar(Stored(typed));
-}
-
-// A random index below n the way the menus draw one: rand() / 32767 scaled.
-int RandomBelow(int n) {
-    const int index = static_cast<int>(static_cast<float>(std::rand()) / 32767.0f * n);
-    return std::clamp(index, 0, n - 1);
 }
 
 // Generous: no sane race takes four minutes a lap.
@@ -100,22 +89,15 @@ bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
 
     // Opponent cars as the quick race draws them: each differs from the player's
     // and the earlier ones while the list has enough cars to allow it.
-    const int carCount = static_cast<int>(CarList.size());
     int cars[kCarSlots] = {playerCar, -1, -1, -1};
-    for (int k = 1; k <= options.opponents; ++k) {
-        int pick = RandomBelow(carCount);
-        if (carCount > k) {
-            while (std::find(cars, cars + k, pick) != cars + k) pick = RandomBelow(carCount);
-        }
-        cars[k] = pick;
-    }
+    DrawOpponentCars(playerCar, options.opponents, static_cast<int>(CarList.size()), cars + 1);
     names_[0] = "Player";
     const int nameCount = static_cast<int>(AiNameList.size());
     for (int k = 1; k < kCarSlots; ++k) {
         std::string name = "Opponent " + std::to_string(k);
         if (nameCount >= kCarSlots) {
             do {
-                name = Shown(AiNameList[RandomBelow(nameCount)].View());
+                name = ShownName(AiNameList[RandomBelow(nameCount)].View());
             } while (std::find(names_, names_ + k, name) != names_ + k);
         }
         names_[k] = name;
@@ -134,6 +116,8 @@ bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
     const std::string scene =
         std::string("Data/Scenes/") +
         (options.backward ? record.backwardScene : record.forwardScene).c_str();
+    // A race that draws nothing shows no loading screen either.
+    if (gSceneManager.loader) gSceneManager.loader->visible = !options.noRender;
     if (gSceneManager.LoadScene(scene.c_str()) != 0) {
         std::fprintf(stderr, "dunmarrow: the scene %s could not be loaded\n", scene.c_str());
         return false;
@@ -256,7 +240,7 @@ void RaceRunner::Report(FILE* out) {
             const bool finished = finishMs_[slot] >= 0;
             const float time = (finished ? finishMs_[slot] : raceMs_) / 1000.0f;
             const std::string carName =
-                Shown(CarList[static_cast<size_t>(race->carIndex[slot])].name.View());
+                ShownName(CarList[static_cast<size_t>(race->carIndex[slot])].name.View());
             std::fprintf(out,
                          "place=%d name=\"%s\" car=\"%s\" laps=%d/%d best=%.2f time=%.2f%s "
                          "resets=%d\n",
