@@ -1,5 +1,5 @@
 // The screens as drawn: the splash, the main menu, the car turntable, the
-// track preview and the in-race menu, saved as PNGs (under
+// track preview, the in-race menu, the tournament screen and the options, saved as PNGs (under
 // $DUNMARROW_TEST_TMP/frontend-shots/<video driver>/) and probed.
 #include <gtest/gtest.h>
 
@@ -129,6 +129,46 @@ TEST(FrontEndScreens, SplashMenusTurntableTrackPreviewAndInRaceMenu) {
         EXPECT_EQ(gFrontEnd.screenState, kStateGameSelect);
         EXPECT_TRUE(Visible("IDD_GameSelect"));
     });
+    // The tournament screen: its preview crossfades into the next race's map.
+    game.Click("IDGS_Tour");
+    game.Click("IDCS_Cont");
+    game.Click("IDSTD_Normal");
+    game.Wait(3);
+    game.Do([&] {
+        ASSERT_EQ(gFrontEnd.screenState, kStateTourSelect);
+        EXPECT_EQ(Text("IDTSL_TourName"), "Tour 1");
+        ASSERT_TRUE(game.SaveFrame(shots + "/tournament.png"));
+        before = Grab();
+    });
+    game.Until([] { return gFrontEnd.previewCycleTimer > 20.0f; });
+    game.Do([&] {
+        after = Grab();
+        EXPECT_GT(
+            ChangedProbes(before, after, 411.0f / 1024, 355.5f / 768, 207.0f / 1024, 184.0f / 768),
+            8);
+    });
+    game.Key(kEsc);
+    game.Click("IDSTD_Back");
+    game.Click("IDCS_Back");
+    game.Click("IDGS_Main");
+    // The options screen: a resolution step rewrites only the dialog's text.
+    game.Click("IDM_Options");
+    game.Wait(3);
+    game.Do([&] {
+        ASSERT_EQ(gFrontEnd.screenState, kStateOptions);
+        ASSERT_TRUE(game.SaveFrame(shots + "/options.png"));
+        before = Grab();
+    });
+    game.Click("IDO_Resolution");
+    game.Wait(3);
+    game.Do([&] {
+        after = Grab();
+        EXPECT_NE(Text("IDO_Resolution"), "Resolution      800x600x32");
+        EXPECT_EQ(ChangedProbes(before, after, 0.0f, 0.0f, 0.15f, 0.15f), 0);
+    });
+    game.Key(kEsc);
+    game.Wait(2);
+    game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStateMain); });
     ASSERT_TRUE(game.Play(100));
     EXPECT_TRUE(game.ScriptDone());
 }
