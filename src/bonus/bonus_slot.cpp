@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/random.h"
 #include "terrain/terra.h"
 
 namespace {
@@ -12,26 +13,15 @@ constexpr float kBonusOdds = 0.45f;
 constexpr float kSideSpread = 5.0f;  // units either side of the path
 constexpr float kFloatHeight = 2.0f;
 
-// Uniform in 0..1 from the runtime's generator, as the rest of the race.
-float Fraction() {
-    return float(std::rand()) / float(RAND_MAX);
-}
-
-// Uniform integer 0..count-1.
-int Below(int count) {
-    const int index = int(Fraction() * float(count));
-    return index < count ? index : count - 1;
-}
-
 void PlaceOnPath(BonusSlot* slot, const Waypoint* waypoints, int count, const TNode_Terra* terra) {
-    const int b = Below(count);
+    const int b = RandomBelow(count);
     const int c = b > 0 ? b - 1 : count - 1;
     const Waypoint& to = waypoints[b];
     const Waypoint& from = waypoints[c];
     const float a = DirectionAngle(from.x, from.z, to.x, to.z) * kDegToRad;
-    const float lateral = Fraction() * 2.0f * kSideSpread - kSideSpread;
+    const float lateral = RandomFraction() * 2.0f * kSideSpread - kSideSpread;
     const float dx = to.x - from.x, dz = to.z - from.z;
-    const float along = Fraction() * std::sqrt(dx * dx + dz * dz);
+    const float along = RandomFraction() * std::sqrt(dx * dx + dz * dz);
     slot->x = from.x + std::cos(a) * along + std::sin(a) * lateral;
     slot->z = from.z + std::sin(a) * along - std::cos(a) * lateral;
     const bool onGround = to.UseTr == 1 && terra && terra->HasGrid();
@@ -54,12 +44,12 @@ bool BonusPickable(float timer) {
 
 void RespawnBonus(BonusSlot* slot, const Waypoint* waypoints, int waypointCount,
                   const TNode_Terra* terra) {
-    if (Fraction() > kBonusOdds || !waypoints || waypointCount < 1) {
+    if (RandomFraction() > kBonusOdds || !waypoints || waypointCount < 1) {
         slot->kind = kBonusNone;
-        slot->timer = 20.0f + 100.0f * Fraction();
+        slot->timer = 20.0f + 100.0f * RandomFraction();
         return;
     }
-    slot->kind = kBonusAcceleration + Below(4);
+    slot->kind = kBonusAcceleration + RandomBelow(4);
     slot->timer = kBonusShowTime;
     PlaceOnPath(slot, waypoints, waypointCount, terra);
 }

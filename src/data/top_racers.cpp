@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/random.h"
 #include "data/ai_names.h"
 #include "data/data_file.h"
 #include "data/data_warning.h"
@@ -70,7 +71,7 @@ void ResetTopRacers() {
             } else {
                 table[i].name.Clear();
             }
-            const float r = static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
+            const float r = RandomFraction();
             table[i].time = 20.0f + 1.5f * static_cast<float>(i) - 1.4f * r;
         }
     }

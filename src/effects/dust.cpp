@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/random.h"
 #include "effects/particle_system.h"
 #include "terrain/terra.h"
 #include "vehicle/race_car.h"
@@ -9,10 +10,6 @@
 namespace {
 
 constexpr float kDustDriveForce = 2.5f;
-
-float Fraction() {
-    return float(std::rand()) / float(RAND_MAX);
-}
 
 // Truncates toward zero, then clamps to 0..last (NaN to 0).
 int CellIndex(float f, int last) {
@@ -23,8 +20,8 @@ int CellIndex(float f, int last) {
 
 void EmitPuff(const D3DXVECTOR3& where, ParticleSystem& particles) {
     // One fresh number per property, in this order.
-    const float r1 = Fraction(), r2 = Fraction(), r3 = Fraction(), r4 = Fraction(), r5 = Fraction(),
-                r6 = Fraction();
+    const float r1 = RandomFraction(), r2 = RandomFraction(), r3 = RandomFraction(),
+                r4 = RandomFraction(), r5 = RandomFraction(), r6 = RandomFraction();
     const D3DXVECTOR3 velocity(0.75f * r1 - 0.375f, 1.0f, 0.75f * r2 - 0.375f);
     particles.Emit(where, velocity, 0.1f + 0.3f * r3, 2.0f + 3.0f * r4, 5.5f + 3.0f * r5,
                    8.0f + 6.0f * r6, 255.0f, -1.0f, 255, 255, 255);

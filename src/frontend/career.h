@@ -7,14 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/random.h"
 #include "data/fixed_string.h"
 
 struct Profile;
 struct TourRecord;
-
-// A random index below n (n >= 1): r = rand() / RAND_MAX (the game's rand() /
-// 32767 on the 15-bit runtime it was made for), r * n truncated, kept below n.
-int RandomBelow(int n);
 
 // Opponent cars of a quick race: for slot k = 1..3, k <= opponents gets a random
 // car index below carCount differing from the player's and the earlier ones

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/random.h"
 #include "data/profile.h"
 #include "data/tour_list.h"
 #include "frontend/career.h"
@@ -35,11 +36,6 @@ const std::vector<Name64>& ProfileUnlocks(const Profile& profile, int category) 
     return category == 1   ? profile.unlockedCars
            : category == 2 ? profile.unlockedTracks
                            : profile.unlockedTours;
-}
-
-int RandomBelow(int n) {
-    const float r = static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
-    return std::clamp(static_cast<int>(r * static_cast<float>(n)), 0, n - 1);
 }
 
 void DrawOpponentCars(int playerCar, int opponents, int carCount, int cars[3]) {

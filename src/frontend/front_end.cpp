@@ -69,7 +69,6 @@ void SetScreenshot(const char* control, const TextureRef& picture, float alpha) 
     gGuiManager.SetAlpha(control, alpha);
 }
 
-
 }  // namespace
 
 int NextShot(int previous) {

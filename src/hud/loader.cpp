@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/random.h"
 #include "gui/bitmap_font.h"
 #include "platform/system.h"
 #include "render/buffer_pool.h"
@@ -42,14 +43,6 @@ constexpr float kBarX = 0.1875f, kBarY = 0.63f, kBarHeight = 1.0f / 30.0f;
 // present waits for the screen, so in-between frames come at most this often.
 constexpr unsigned long kFrameGapMs = 40;
 
-float Fraction() {
-    return float(std::rand()) / float(RAND_MAX);
-}
-
-int RandomPosition() {
-    return std::min(int(Fraction() * float(kTipCount)), kTipCount - 1);
-}
-
 }  // namespace
 
 const LoaderTip& TipAt(int index) {
@@ -58,10 +51,10 @@ const LoaderTip& TipAt(int index) {
 
 void ShuffleTips(int (&order)[kTipCount]) {
     for (int i = 0; i < kTipCount; ++i) order[i] = i;
-    const int exchanges = 25 + int(100.0f * Fraction());
+    const int exchanges = 25 + int(100.0f * RandomFraction());
     for (int n = 0; n < exchanges; ++n) {
-        const int a = RandomPosition();
-        const int b = RandomPosition();
+        const int a = RandomBelow(kTipCount);
+        const int b = RandomBelow(kTipCount);
         std::swap(order[a], order[b]);
     }
 }

@@ -1,4 +1,5 @@
 #include "track/opponent.h"
+#include "core/random.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,7 +8,7 @@ namespace {
 
 float RandomOffset() {
     // Uniform in -0.5..0.5, from the runtime's generator as everything else.
-    return float(std::rand()) / float(RAND_MAX) - 0.5f;
+    return RandomFraction() - 0.5f;
 }
 
 }  // namespace
