@@ -132,13 +132,14 @@ TEST(Cars, SixCarsWithDistinctDrivingAndMatchingMeshes) {
         formats::EmdFile body;
         ASSERT_TRUE(formats::ReadEmd(ReadGameFile("Meshes/Cars/" + car.bodyMesh), &body)) << file;
         ASSERT_TRUE(GeneratedFileExists("Meshes/Cars/" + car.wheelMesh)) << file;
-        // Wheels sit under the body's ends and sides; wheels 1 and 2 are the front pair.
+        // Wheels sit under the hull's ends and sides, the mass centre (the
+        // origin) between the axles; wheels 1 and 2 are the front pair.
         const float halfLength = car.box1Size[0] / 2, halfWidth = car.box1Size[2] / 2;
         EXPECT_GT(car.wheels[0][0], 0);
         EXPECT_EQ(car.wheels[0][0], car.wheels[1][0]);
         EXPECT_LT(car.wheels[2][0], 0);
         for (const auto& w : car.wheels) {
-            EXPECT_LT(std::fabs(w[0]), halfLength) << file;
+            EXPECT_LT(std::fabs(w[0] - car.box1Position[0]), halfLength) << file;
             EXPECT_NEAR(std::fabs(w[2]), halfWidth, 0.3f) << file;
         }
         for (const auto& m : body.materials) {

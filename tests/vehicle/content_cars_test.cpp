@@ -1,6 +1,6 @@
 // The content tool's six cars as the race reads them: each must stand on its
-// wheels and, at full throttle, stay level and reach the speed its drive cap
-// is designed for.
+// wheels, drawn touching the ground, and, at full throttle, stay level and
+// reach the speed its drive cap is designed for.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +39,12 @@ TEST_F(ContentCars, EveryCarDrivesLevelToItsDesignedTopSpeed) {
         // Resting on its springs, not on its hull.
         for (int w = 0; w < 4; ++w) EXPECT_GT(car.body->GetSensor(w)->GetDetectDepth(), 0.0f) << w;
         EXPECT_GT(car.bodyMatrix.m[1][1], 0.999f);
+        // Drawn wheels stand on the ground: a wheel is drawn at most 0.4 below
+        // its sensor, and its lowest point is half the wheel height under that.
+        for (int w = 0; w < 4; ++w) {
+            const float bottom = car.wheelMatrix[w]._42 - record.wheelHeight / 2;
+            EXPECT_NEAR(bottom, kGround, 0.08f) << "wheel " << w;
+        }
         car.active = true;
         float worstPitch = 0.0f;
         for (int frame = 0; frame < 200; ++frame) {

@@ -22,11 +22,19 @@ CarDesign Design(const std::string& name, const std::string& stem, BodyStyle sty
 
 // Wheel sensors sit this far above the hull floor.
 constexpr float kSensorAboveFloor = 0.05f;
-// Body-space height of the sensors. Springs are near 20 x mass: the wheels'
-// fixed damper lifts a pitched car at speed, and softer springs let that lift
-// take the front wheels off the ground (nose up, speed lost). A resting car
-// then sinks its sensors about 0.12, which leaves the ground at the body origin.
-constexpr float kRestGround = 0.88f;
+// The game draws a wheel at most 0.4 below its sensor origin, so a car stands
+// on its drawn wheels only while its sensors sink 0.6 or more into the ground.
+// Springs adding up to 8 x mass over a front and a rear wheel carry a resting
+// car with every sensor 0.625 deep (gravity 10): the ground lies 0.375 below
+// the sensors, and there the body origin (the mass centre) is put.
+constexpr float kSpringSumPerMass = 8.0f;
+constexpr float kRestGround = 0.375f;
+// The mass centre's distance from the rear axle, as a share of the wheelbase.
+// The drive pushes along the body's forward axis at the front wheels, so a
+// pitched body turns some of it into a lift at the nose; springs this soft
+// hold the pitch only with a long rear arm (longer than drive / (8 x mass)),
+// and the front springs take the larger share of the weight.
+constexpr float kRearShare = 0.85f;
 
 float Rating(float v, float lo, float hi) {
     return std::clamp((v - lo) / (hi - lo) * 100.0f, 5.0f, 100.0f);
@@ -56,7 +64,6 @@ std::vector<CarDesign> CarDesigns() {
     beemer.livery = {Argb(255, 30, 80, 190), Argb(255, 240, 240, 245), 0, 11};
     beemer.maxSpeed = 12.0f, beemer.maxReverseSpeed = -5.0f, beemer.accel = 0.42f;
     beemer.maxSteer = 0.56f, beemer.steer = 0.0022f, beemer.mass = 1.0f;
-    beemer.springFront = 20.8f, beemer.springRear = 20.0f;
     beemer.voice = {4, 95, 0.25f, 0.35f};
     cars.push_back(beemer);
 
@@ -79,7 +86,6 @@ std::vector<CarDesign> CarDesigns() {
     mars.livery = {Argb(255, 196, 60, 30), Argb(255, 250, 200, 40), 1, 22};
     mars.maxSpeed = 11.0f, mars.maxReverseSpeed = -5.5f, mars.accel = 0.56f;
     mars.maxSteer = 0.62f, mars.steer = 0.0028f, mars.mass = 0.8f;
-    mars.springFront = 16.8f, mars.springRear = 16.0f;
     mars.voice = {2, 70, 0.6f, 0.5f};
     cars.push_back(mars);
 
@@ -102,7 +108,6 @@ std::vector<CarDesign> CarDesigns() {
     hauler.livery = {Argb(255, 40, 110, 60), Argb(255, 220, 210, 170), 3, 33};
     hauler.maxSpeed = 13.0f, hauler.maxReverseSpeed = -4.5f, hauler.accel = 0.32f;
     hauler.maxSteer = 0.46f, hauler.steer = 0.0017f, hauler.mass = 1.6f;
-    hauler.springFront = 32.8f, hauler.springRear = 31.2f;
     hauler.voice = {8, 60, 0.35f, 0.9f};
     cars.push_back(hauler);
 
@@ -112,7 +117,6 @@ std::vector<CarDesign> CarDesigns() {
     trooper.livery = {Argb(255, 110, 115, 70), Argb(255, 70, 80, 50), 4, 44};
     trooper.maxSpeed = 11.5f, trooper.maxReverseSpeed = -5.0f, trooper.accel = 0.36f;
     trooper.maxSteer = 0.52f, trooper.steer = 0.0021f, trooper.mass = 1.4f;
-    trooper.springFront = 28.8f, trooper.springRear = 28.0f;
     trooper.voice = {6, 75, 0.45f, 0.7f};
     cars.push_back(trooper);
 
@@ -138,7 +142,6 @@ std::vector<CarDesign> CarDesigns() {
     // corners, where a heavier, slower-steering Comet left the road or rolled.
     comet.maxSpeed = 13.5f, comet.maxReverseSpeed = -5.0f, comet.accel = 0.45f;
     comet.maxSteer = 0.56f, comet.steer = 0.0024f, comet.mass = 1.0f;
-    comet.springFront = 20.8f, comet.springRear = 20.0f;
     comet.voice = {4, 120, 0.15f, 0.25f};
     cars.push_back(comet);
 
@@ -159,10 +162,10 @@ std::vector<CarDesign> CarDesigns() {
                     0,
                     1};
     scarab.livery = {Argb(255, 235, 235, 230), Argb(255, 200, 30, 40), 5, 66};
-    scarab.maxSpeed = 14.0f, scarab.maxReverseSpeed = -5.5f, scarab.accel = 0.5f;
-    // Tall: a wide track and a lighter body keep it on its wheels in corners.
-    scarab.maxSteer = 0.55f, scarab.steer = 0.0024f, scarab.mass = 1.15f;
-    scarab.springFront = 23.4f, scarab.springRear = 22.6f;
+    scarab.maxSpeed = 13.0f, scarab.maxReverseSpeed = -5.5f, scarab.accel = 0.5f;
+    // Tall: a wide track, a light body and a top drive of 13 keep it on its
+    // wheels and on the road in corners.
+    scarab.maxSteer = 0.55f, scarab.steer = 0.0024f, scarab.mass = 1.0f;
     scarab.voice = {8, 55, 0.55f, 1.0f};
     cars.push_back(scarab);
     return cars;
@@ -187,7 +190,7 @@ void GenerateCars(const ContentOptions& options, ContentOutput& out) {
         // The body origin is the mass centre. Drive and grip push at the ground
         // contact, so an origin up in the hull pitches the nose up under throttle
         // and rolls the car in turns: every part is modelled `lift` higher, which
-        // leaves the origin near the ground at rest.
+        // leaves the origin near the ground at rest, and `shift` further back.
         const float sensorY = s.hullBottom + kSensorAboveFloor;
         const float lift = kRestGround - sensorY;
         // The game rescales the mesh to bodyHeight and centres it on its box, so
@@ -201,23 +204,30 @@ void GenerateCars(const ContentOptions& options, ContentOutput& out) {
         c.maxSteer = d.maxSteer;
         c.steer = d.steer;
         c.mass = d.mass;
-        c.frontSpring = d.springFront;
-        c.rearSpring = d.springRear;
+        const float fx0 = s.wheelBase / 2 + s.rearOverhangX,
+                    rx0 = -s.wheelBase / 2 + s.rearOverhangX;
+        const float shift = rx0 + kRearShare * s.wheelBase;
+        const float aF = fx0 - shift, aR = shift - rx0;
+        // Equal sinking front and rear: front x aF = rear x aR.
+        c.frontSpring = kSpringSumPerMass * d.mass * aR / s.wheelBase;
+        c.rearSpring = kSpringSumPerMass * d.mass * aF / s.wheelBase;
         c.refraction = 1;
         c.bodyMesh = d.stem + ".emd";
         c.bodyHeight = bounds.Size()[1];
         c.bodyOffset = bounds.Centre();
         c.bodyOffset[1] += lift;
+        c.bodyOffset[0] -= shift;
         c.box1Size = {s.length * 0.92f, s.hullTop - s.hullBottom, s.width * 0.9f};
-        c.box1Position = {0, (s.hullTop + s.hullBottom) / 2 + lift, 0};
+        c.box1Position = {-shift, (s.hullTop + s.hullBottom) / 2 + lift, 0};
         c.box2Size = {s.cabinFront - s.cabinRear, s.roof - s.hullTop, s.width * 0.8f};
-        c.box2Position = {(s.cabinFront + s.cabinRear) / 2, (s.roof + s.hullTop) / 2 + lift, 0};
+        c.box2Position = {(s.cabinFront + s.cabinRear) / 2 - shift, (s.roof + s.hullTop) / 2 + lift,
+                          0};
         c.wheelMesh = d.stem + "_wheel.emd";
         c.wheelHeight = BoundsOf(wheel).Size()[1];
         // A sensor must start inside the hull: one below the floor starts under the
         // ground when the car rests on its floor and never lifts it. The wheel is
         // drawn wheelHeight / 2 - 0.4 above its sensor origin.
-        const float fx = s.wheelBase / 2 + s.rearOverhangX, rx = -s.wheelBase / 2 + s.rearOverhangX;
+        const float fx = fx0 - shift, rx = rx0 - shift;
         const float wy = sensorY + lift;
         c.wheels = {{{fx, wy, s.track / 2},
                      {fx, wy, -s.track / 2},

@@ -23,7 +23,7 @@ struct CarDesign {
     std::string stem;  // lower-case file stem
     CarShape shape;
     CarLivery livery;
-    float maxSpeed, maxReverseSpeed, accel, maxSteer, steer, mass, springFront, springRear;
+    float maxSpeed, maxReverseSpeed, accel, maxSteer, steer, mass;
     EngineVoice voice;
     std::string EngineFile() const { return stem + "_engine.wav"; }
 };
