@@ -15,10 +15,11 @@ make_game_folder "$folder" "$content_tool"
 play_in_window "$folder"
 
 unset SDL_VIDEODRIVER
-# 312 frames of countdown, then about 3 s of racing.
+# 312 frames of countdown, then a few frames of racing: the four cars at the
+# start, before any bonus can be taken (a Ghost Car would blink the car).
 xvfb-run -a -s "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
   --race "Countryside 1" --laps 1 --opponents 3 --difficulty 1 --autopilot --detail 5 \
-  --fixed-dt 16 --seed 1 --frames 500 --screenshot shot.png >"$folder/standings.txt"
+  --fixed-dt 16 --seed 1 --frames 330 --screenshot shot.png >"$folder/standings.txt"
 [ -s "$folder/shot.png" ] || fail "no screenshot"
 
 # The car: blue pixels in the middle of the picture, where the camera aims.
