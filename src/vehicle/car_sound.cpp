@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/random.h"
 #include "sound/sound_system.h"
 
 CrashChannel gCrashChannels[kCrashChannels];
@@ -88,12 +89,11 @@ bool PlayCrashSound(const D3DXVECTOR3& where) {
     // Channels that are not idle count as playing (a sample that never loaded too).
     if (kCrashChannels - idleCount >= 4 || idleCount == 0) return false;
     // Uniform over the idle channels, as drawing until one is idle would be.
-    int pick = int(float(std::rand()) / 32767.0f * float(idleCount));
-    if (pick >= idleCount) pick = idleCount - 1;
+    const int pick = RandomBelow(idleCount);
     CrashChannel& channel = gCrashChannels[idle[pick]];
     gSoundSystem.PlaySample(channel.sample, false);
     channel.position = where;
-    channel.baseVolume = 50.0f + 50.0f * (float(std::rand()) / 32767.0f);
+    channel.baseVolume = 50.0f + 50.0f * RandomFraction();
     gSoundSystem.SetSample3DAttributes(channel.sample, 50.0f, 0.0f, 360, 360, 20);
     Place3D(channel.sample, where);
     const float volume =

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/random.h"
 #include "render/buffer_pool.h"
 #include "render/emd_mesh.h"
 #include "terrain/terra.h"
@@ -164,8 +165,7 @@ void RaceCar::ResetRaceState() {
     waypointsPassed = 0;
     speedLimit = -1.0f;
     if (gRaceWaypoints && gRaceWaypointCount > 1 && gRaceWaypoints[1].Spd_L != -1.0f) {
-        const float r = float(std::rand()) / 32767.0f;
-        speedLimit = gRaceWaypoints[1].Spd_L + (r - 0.5f);
+        speedLimit = gRaceWaypoints[1].Spd_L + (RandomFraction() - 0.5f);
     }
     if (body) body->SetVelocity({0, 0, 0});
 }
