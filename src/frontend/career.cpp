@@ -17,7 +17,7 @@
 #include "data/tour_list.h"
 #include "data/track_list.h"
 #include "frontend/front_end.h"
-#include "frontend/race_runner.h"
+#include "frontend/race_launch.h"
 #include "gui/gui_manager.h"
 #include "platform/system.h"
 #include "race/game_logic.h"
@@ -151,28 +151,14 @@ bool FrontEnd::LaunchRace(const char* scene, int laps, int playerCar, const int 
     const bool weak = WeakAdapter();
     gSceneManager.SetDetailLevel(std::clamp(DetailLevel, 0, 7));
     const int level = gSceneManager.GetDetailLevel();
-    const int road = level >= 5 ? 1 : 0;
-    const int projShadow = level >= 6 && !weak ? 1 : 0;
-    const int decal = weak ? 0 : 1;
-    SetGfxSwitch("TerraRoad", road, road);
-    SetGfxSwitch("TerraProjShadow", projShadow, projShadow);
-    SetGfxSwitch("TerraDecal", decal, decal);
+    SetRaceGfxSwitches(level, weak);
 
     TNode_GameLogic* race = nullptr;
     if (gSceneManager.LoadScene(scene) == 0)
         race = dynamic_cast<TNode_GameLogic*>(gSceneManager.FindNode("GameLogic").node);
     if (race) {
-        const DetailSettings detail = DetailSettingsFor(level, weak);
-        race->layerLighting = detail.layerLighting;
-        race->shadowMode = detail.shadowMode;
-        race->reflectionMode = detail.reflectionMode;
-        race->dustLevel = detail.dustLevel;
-        race->motionTrails = detail.motionTrails;
-        race->fourTimesPhysics = true;
-        race->laps = laps;
-        race->carIndex[0] = playerCar;
-        for (int slot = 1; slot < kCarSlots; ++slot) race->carIndex[slot] = opponentCars[slot - 1];
-        for (int slot = 0; slot < kCarSlots; ++slot) race->difficulty[slot] = difficulty;
+        const int cars[kCarSlots] = {playerCar, opponentCars[0], opponentCars[1], opponentCars[2]};
+        WriteRaceSettings(race, level, weak, laps, cars, difficulty);
 
         musicFade = kMusicFadeTenths;
         gSceneManager.Update(0.0f);

@@ -9,6 +9,7 @@
 #include "data/car_list.h"
 #include "data/track_list.h"
 #include "frontend/front_end.h"
+#include "frontend/race_launch.h"
 #include "gui/gui_manager.h"
 #include "gui/gui_skin.h"
 #include "scene/scene_manager.h"
@@ -82,18 +83,7 @@ void FrontEnd::Render() {
     else
         device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 
-    device->SetRenderState(D3DRS_LIGHTING, TRUE);
-    device->SetRenderState(D3DRS_ZENABLE, TRUE);
-    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);
+    SetSceneRenderState(device);
     gSceneManager.Render();
 
     device->SetTexture(1, nullptr);

@@ -10,6 +10,7 @@
 #include "data/car_list.h"
 #include "data/track_list.h"
 #include "frontend/career.h"
+#include "frontend/race_launch.h"
 #include "platform/system.h"
 #include "race/game_logic.h"
 #include "render/view_frustum.h"
@@ -43,17 +44,6 @@ double MsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_cl
 }
 
 }  // namespace
-
-DetailSettings DetailSettingsFor(int level, bool weak) {
-    DetailSettings s{};
-    s.layerLighting = level == 7 && !weak;
-    s.shadowMode = level == 0 ? 0 : level <= 4 ? 1 : level <= 6 ? 2 : 3;
-    if (weak) s.shadowMode = 0;
-    s.reflectionMode = level == 0 ? 0 : level <= 3 ? 1 : 2;
-    s.dustLevel = level <= 1 ? 0 : level <= 5 ? 1 : 2;
-    s.motionTrails = level >= 3;
-    return s;
-}
 
 int FindTrackByTypedName(const std::string& typed) {
     const int exact = FindTrack(typed);
@@ -105,12 +95,7 @@ bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
 
     gSceneManager.SetDetailLevel(options.detail >= 0 ? options.detail : DetailLevel);
     const int level = gSceneManager.GetDetailLevel();
-    const int road = level >= 5 ? 1 : 0;
-    const int projShadow = level >= 6 && !weakAdapter ? 1 : 0;
-    const int decal = weakAdapter ? 0 : 1;
-    SetGfxSwitch("TerraRoad", road, road);
-    SetGfxSwitch("TerraProjShadow", projShadow, projShadow);
-    SetGfxSwitch("TerraDecal", decal, decal);
+    SetRaceGfxSwitches(level, weakAdapter);
 
     const TrackRecord& record = TrackList[static_cast<size_t>(track)];
     const std::string scene =
@@ -127,18 +112,7 @@ bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
         std::fprintf(stderr, "dunmarrow: the scene %s has no GameLogic node\n", scene.c_str());
         return false;
     }
-    const DetailSettings detail = DetailSettingsFor(level, weakAdapter);
-    race->layerLighting = detail.layerLighting;
-    race->shadowMode = detail.shadowMode;
-    race->reflectionMode = detail.reflectionMode;
-    race->dustLevel = detail.dustLevel;
-    race->motionTrails = detail.motionTrails;
-    race->fourTimesPhysics = true;
-    race->laps = options.laps;
-    for (int slot = 0; slot < kCarSlots; ++slot) {
-        race->carIndex[slot] = cars[slot];
-        race->difficulty[slot] = options.difficulty;
-    }
+    WriteRaceSettings(race, level, weakAdapter, options.laps, cars, options.difficulty);
     race->SetAutopilot(options.autopilot);
 
     // The front end loads these at start-up; a race without the menus does it here.
@@ -203,19 +177,7 @@ void RaceRunner::Render(IDirect3DDevice8* device) {
     if (!Drawing()) return;
     const auto start = std::chrono::steady_clock::now();
     UpdateFrustum(device, ViewFrustum);
-    // The scene state the front end's frame sets before the scene draws.
-    device->SetRenderState(D3DRS_LIGHTING, TRUE);
-    device->SetRenderState(D3DRS_ZENABLE, TRUE);
-    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);
+    SetSceneRenderState(device);
     gSceneManager.Render();
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);

@@ -12,16 +12,6 @@
 
 class TNode_GameLogic;
 
-// The race settings the front end derives from the detail level.
-struct DetailSettings {
-    bool layerLighting;
-    int shadowMode;
-    int reflectionMode;
-    int dustLevel;
-    bool motionTrails;
-};
-DetailSettings DetailSettingsFor(int level, bool weak);
-
 // The track's index in TrackList for a name typed with blanks (the list
 // stores blanks as byte 0xE0); -1 when there is none.
 int FindTrackByTypedName(const std::string& typed);
