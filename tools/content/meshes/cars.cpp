@@ -116,7 +116,8 @@ std::vector<CarDesign> CarDesigns() {
                      0.52f,           0.44f, 0.14f, 0,     2};
     trooper.livery = {Argb(255, 110, 115, 70), Argb(255, 70, 80, 50), 4, 44};
     trooper.maxSpeed = 11.5f, trooper.maxReverseSpeed = -5.0f, trooper.accel = 0.36f;
-    trooper.maxSteer = 0.52f, trooper.steer = 0.0021f, trooper.mass = 1.4f;
+    // Quicker steering and a lighter body keep it on the road in corners.
+    trooper.maxSteer = 0.56f, trooper.steer = 0.0024f, trooper.mass = 1.3f;
     trooper.voice = {6, 75, 0.45f, 0.7f};
     cars.push_back(trooper);
 
