@@ -8,6 +8,7 @@
 
 #include "platform/d3d8.h"
 #include "platform/system.h"
+#include "support/test_device.h"
 
 struct Rgba {
     int r, g, b, a;
@@ -63,16 +64,7 @@ public:
     }
 
     static D3DPRESENT_PARAMETERS WindowedParams(UINT width, UINT height) {
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = width;
-        params.BackBufferHeight = height;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.Windowed = TRUE;
-        params.EnableAutoDepthStencil = TRUE;
-        params.AutoDepthStencilFormat = D3DFMT_D24S8;
-        return params;
+        return WindowedTestParams(width, height);
     }
 
     // A screen rectangle in pixels as the game's quads are drawn: FVF 324, four

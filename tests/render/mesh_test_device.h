@@ -10,9 +10,10 @@
 
 #include "platform/d3d8.h"
 #include "platform/system.h"
-#include "support/forwarding_device.h"
 #include "render/buffer_pool.h"
 #include "render/texture_cache.h"
+#include "support/forwarding_device.h"
+#include "support/test_device.h"
 
 struct DrawRecord {
     UINT vertices, primitives;
@@ -91,18 +92,8 @@ public:
         ASSERT_NE(window_, nullptr) << PlatformError();
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = params.BackBufferHeight = kSize;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.Windowed = TRUE;
-        params.EnableAutoDepthStencil = TRUE;
-        params.AutoDepthStencilFormat = D3DFMT_D24S8;
-        IDirect3DDevice8* real = nullptr;
-        ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &real),
-                  D3D_OK);
+        IDirect3DDevice8* real = CreateWindowedTestDevice(d3d_, window_, kSize, kSize);
+        ASSERT_NE(real, nullptr);
         device_ = new RecordingDevice(real);
         real->Release();
         device_->CapturePresentedFrames(true);

@@ -19,6 +19,7 @@
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
 #include "support/temp_dir.h"
+#include "support/test_device.h"
 #include "terrain/companions/terra_layer.h"
 #include "vehicle/car_draw.h"
 #include "vehicle/vehicle_fixture.h"
@@ -94,17 +95,8 @@ protected:
         ASSERT_NE(window_, nullptr) << PlatformError();
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = params.BackBufferHeight = kSize;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.Windowed = TRUE;
-        params.EnableAutoDepthStencil = TRUE;
-        params.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device_),
-                  D3D_OK);
+        device_ = CreateWindowedTestDevice(d3d_, window_, kSize, kSize);
+        ASSERT_NE(device_, nullptr);
         device_->CapturePresentedFrames(true);
         gTextureCache.BindDevice(d3d_, device_, D3DFMT_X8R8G8B8, window_);
         gBufferPool.BindDevice(device_, window_);
