@@ -7,30 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "content_output.h"
 #include "core/app.h"
 #include "effects/particle_system.h"
-#include "generator.h"
 #include "platform/system.h"
 #include "race/game_logic.h"
+#include "support/content_folder.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-// The test command's content folder when it made one, else a fresh one.
-void FillGameFolder(const ScopedGameDir& dir) {
-    const char* shared = std::getenv("DUNMARROW_GAME_DIR");
-    if (shared && std::filesystem::is_directory(shared)) {
-        std::filesystem::copy(shared, dir.Path(),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
-    } else {
-        content::ContentOptions options;
-        options.musicSeconds = 2;
-        content::ContentOutput out(dir.Path());
-        ASSERT_TRUE(content::GenerateContent(options, out));
-    }
-}
 
 // Watches the race controller after every frame.
 class WatchingRaceApp : public C_App {
@@ -88,7 +72,7 @@ private:
 
 TEST(RaceBonuses, BonusesAppearAfterTheCountdownAreTakenAndHeldAndCarsRaiseDust) {
     ScopedGameDir dir;
-    ASSERT_NO_FATAL_FAILURE(FillGameFolder(dir));
+    ASSERT_NO_FATAL_FAILURE(CopyContentInto(dir));
     SetDialogsEnabled(false);
     SetManualClock(true);
     // A seed with which the autopilot's car drives through bonuses too.

@@ -8,10 +8,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "content_output.h"
 #include "core/frame_globals.h"
 #include "core/services.h"
-#include "generator.h"
 #include "gui/gui_manager.h"
 #include "platform/image_write.h"
 #include "platform/system.h"
@@ -20,37 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Made once and shared by every test process: generated into a private folder
-// and renamed into place, so processes running side by side never see half of it.
-std::string MakeContentFolder() {
-    const char* given = std::getenv("DUNMARROW_GAME_DIR");
-    if (given && fs::is_directory(given)) return fs::absolute(given).string();
-    const char* base = std::getenv("DUNMARROW_TEST_TMP");
-    const fs::path root = base ? fs::path(base) : fs::temp_directory_path();
-    const fs::path folder = root / "frontend-content";
-    if (fs::exists(folder / "Data" / "GUI" / "GUI.txt")) return folder.string();
-    const fs::path scratch = root / ("frontend-content-" + std::to_string(getpid()));
-    {
-        content::ContentOutput out(scratch.string());
-        content::ContentOptions options;
-        EXPECT_TRUE(content::GenerateContent(options, out));
-    }
-    std::error_code error;
-    fs::rename(scratch, folder, error);
-    if (error) fs::remove_all(scratch, error);  // another process was first
-    return folder.string();
-}
-
 Base_Widget* Widget(const char* name) {
     return gGuiManager.FindWidget(name);
 }
 
 }  // namespace
-
-const std::string& ContentFolder() {
-    static const std::string folder = MakeContentFolder();
-    return folder;
-}
 
 GameDriver::GameDriver() {
     const fs::path content = ContentFolder();

@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "core/app.h"
+#include "support/content_folder.h"
 #include "support/temp_dir.h"
-
-// The content tool's folder for this test process (DUNMARROW_GAME_DIR when the
-// test command made one, otherwise generated once).
-const std::string& ContentFolder();
 
 class GameDriver : public C_App {
 public:

@@ -8,30 +8,19 @@
 #include <filesystem>
 #include <string>
 
-#include "content_output.h"
 #include "core/app.h"
-#include "generator.h"
 #include "platform/system.h"
 #include "race/game_logic.h"
+#include "support/content_folder.h"
 #include "support/temp_dir.h"
 #include "vehicle/alloc_counter.h"
 #include "vehicle/race_car.h"
 
 namespace {
 
-// The test command's content folder when it made one, else a fresh one.
+// The content in a windowed 800 x 600 game.
 void FillGameFolder(const ScopedGameDir& dir) {
-    const char* shared = std::getenv("DUNMARROW_GAME_DIR");
-    if (shared && std::filesystem::is_directory(shared)) {
-        std::filesystem::copy(shared, dir.Path(),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
-    } else {
-        content::ContentOptions options;
-        options.musicSeconds = 2;
-        content::ContentOutput out(dir.Path());
-        ASSERT_TRUE(content::GenerateContent(options, out));
-    }
+    CopyContentInto(dir);
     dir.WriteFile("video.ini",
                   "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
                   "MultiSampleType=0\nBrightness=100\n");
