@@ -14,6 +14,7 @@
 #include "gui/gui_manager.h"
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
+#include "vehicle/car_draw.h"
 
 int gBrightnessBackup = 100;
 
@@ -281,6 +282,7 @@ void C_App::Render() {
 
 void C_App::SaveOnExit() {
     gSoundSystem.Shutdown();
+    ReleaseCarPictures();
     if (!frontEnd_) return;
     gFrontEnd.SaveProfile();
     SaveTopRacers("Data/TopTen.txt");

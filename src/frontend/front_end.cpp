@@ -26,6 +26,7 @@
 #include "render/view_frustum.h"
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
+#include "vehicle/car_draw.h"
 
 FrontEnd gFrontEnd;
 
@@ -38,21 +39,12 @@ IDirect3DDevice8* Device() {
     return gVideoSystem.device;
 }
 
-// The D3DX loads of the environment maps: file size, full chain, the back
+// The D3DX load of the showcase environment map: file size, full chain, the back
 // buffer's format, managed. A missing file leaves the pointer null.
 IDirect3DTexture8* LoadEnvironmentMap(IDirect3DDevice8* device, const char* file) {
     IDirect3DTexture8* texture = nullptr;
     if (FAILED(D3DXCreateTextureFromFileExA(
             device, file, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, gVideoSystem.settings.format,
-            D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture)))
-        return nullptr;
-    return texture;
-}
-
-IDirect3DCubeTexture8* LoadCubeMap(IDirect3DDevice8* device, const char* file) {
-    IDirect3DCubeTexture8* texture = nullptr;
-    if (FAILED(D3DXCreateCubeTextureFromFileExA(
-            device, file, D3DX_DEFAULT, D3DX_DEFAULT, 0, gVideoSystem.settings.format,
             D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture)))
         return nullptr;
     return texture;
@@ -145,10 +137,9 @@ void FrontEnd::InitGame(IDirect3DDevice8* device) {
     cursorPicture = gTextureCache.Load("Cur.BMP", "Texture\\", false);
     cursorAlphaPicture = gTextureCache.Load("Cur_alpha.BMP", "Texture\\", false);
     showcaseEnvMap = LoadEnvironmentMap(device, "Texture/ShowCase_Env.BMP");
-    raceSphereMap = LoadEnvironmentMap(device, "Texture/spheremap2.bmp");
-    raceCubeMap = LoadCubeMap(device, "Texture\\Env_cubemap.dds");
     overlayPicture = gTextureCache.Load("Scraps.tga", "Texture\\", false);
-    shadowPicture = gTextureCache.Load("SimpleSh.jpg", "Texture\\", false);
+    // The race's environment maps and shadow picture belong to car drawing.
+    LoadCarPictures();
     gGuiManager.SetPicture("IDC_Static0", columnPicture);
     completedPicture = gTextureCache.Load("Completed.tga", "Texture\\", false);
     lockedPicture = gTextureCache.Load("Locked.tga", "Texture\\", false);
@@ -183,8 +174,6 @@ void FrontEnd::InitGame(IDirect3DDevice8* device) {
 
 void FrontEnd::ReleaseResources() {
     ReleaseTexture(&showcaseEnvMap);
-    ReleaseTexture(&raceSphereMap);
-    ReleaseTexture(&raceCubeMap);
     ReleaseGuiQuad();
 }
 

@@ -100,14 +100,11 @@ public:
     TextureRef cursorPicture;
     TextureRef cursorAlphaPicture;
     TextureRef overlayPicture;  // "Scraps.tga"
-    TextureRef shadowPicture;
     TextureRef completedPicture;
     TextureRef lockedPicture;
     TextureRef shots[10];
     TextureRef shot10;
     IDirect3DTexture8* showcaseEnvMap = nullptr;
-    IDirect3DTexture8* raceSphereMap = nullptr;
-    IDirect3DCubeTexture8* raceCubeMap = nullptr;
     int menuMusicStream = -1;  // sound system stream of the menu music, -1 none
     int clickSample = -1;
 
