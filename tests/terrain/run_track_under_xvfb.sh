@@ -19,7 +19,8 @@ unset SDL_VIDEODRIVER
 xvfb-run -a -s "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
   --scene "$scene" --camera "$camera" --frames 5 --screenshot shot.png
 
-for point in "0.5 0.9" "0.1 0.7" "0.9 0.7" "0.5 0.5"; do
+# Clear of the HUD the race scene carries (dial, bonus icon and meter at the bottom).
+for point in "0.5 0.7" "0.1 0.7" "0.9 0.7" "0.5 0.5"; do
   read -r r g b < <("$probe" "$folder/shot.png" $point)
   echo "ground at $point: $r $g $b"
   [ $((r + g + b)) -gt 60 ] || fail "no ground drawn at $point"
