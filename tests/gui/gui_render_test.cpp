@@ -63,8 +63,8 @@ public:
     GuiRect yes = {}, no = {};
     int yesId = 0;
 
+    // The GUI alone, without the menus' start-up.
     void InitGame() override {
-        C_App::InitGame();
         gGuiManager.InitGui(gVideoSystem.device);
         CreateGuiQuad();
         gGuiManager.LoadLayout("Data\\GUI\\GUI.txt");
@@ -136,10 +136,6 @@ TEST(GuiRender, HoverPressAndReleaseOfAButtonShowAndReport) {
                 out.Write("Texture/" + control.picture, formats::WriteTga(formats::Image(4, 4)));
             }
         }
-    }
-    // The loading screen's pictures, which the scene manager loads at start-up.
-    for (const char* picture : {"Texture/Loading.tga", "Texture/Loading_bar.jpg"}) {
-        out.Write(picture, formats::WriteTga(formats::Image(4, 4)));
     }
     SetDialogsEnabled(false);
     static std::vector<std::string> warnings;
