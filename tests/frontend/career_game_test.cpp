@@ -53,6 +53,18 @@ void WaitForRace(ScriptedGame& game) {
         game, [] { return InState(kStateRacing) && gFrontEnd.RaceRunning(); }, "the race to run");
 }
 
+// From the splash: slot 1's player chosen, the tournament in progress continued.
+void ContinueSlotOnesTournament(ScriptedGame& game) {
+    LeaveSplash(game);
+    Click(game, "IDM_Start");
+    WaitForState(game, kStatePlayerSelect);
+    Click(game, "IDPS_PLSEL1");
+    WaitForState(game, kStateGameSelect);
+    Click(game, "IDGS_Tour");
+    WaitForState(game, kStateContinueTour);
+    Click(game, "IDCT_Cont");
+}
+
 bool Holds(const std::vector<Name64>& list, std::string_view name) {
     return std::any_of(list.begin(), list.end(), [&](const Name64& n) { return n == name; });
 }
@@ -228,14 +240,7 @@ TEST_F(CareerGame, TourOneIsWonRaceByRaceWithGAndItsUnlocksAreSaved) {
 TEST_F(CareerGame, ALeftTournamentRaceCountsNothingAndALastPlaceLosesTheTournament) {
     // Tour 2, three races run; the first opponent leads by far.
     WriteSlot(dir, 1, TournamentProfile("Lou", kTour2, 0, 3, {24, 30, 12, 4}));
-    LeaveSplash(game);
-    Click(game, "IDM_Start");
-    WaitForState(game, kStatePlayerSelect);
-    Click(game, "IDPS_PLSEL1");
-    WaitForState(game, kStateGameSelect);
-    Click(game, "IDGS_Tour");
-    WaitForState(game, kStateContinueTour);
-    Click(game, "IDCT_Cont");
+    ContinueSlotOnesTournament(game);
     WaitForState(game, kStateTourRace);
     Do(game, [] {
         EXPECT_EQ(CurrentProfile.tournamentIndex, 1) << "found by name";
@@ -300,14 +305,7 @@ TEST_F(CareerGame, ARecordLapGoesBelowAnEqualTimeAndAWonTournamentWithNothingNew
     WriteSlot(dir, 1, p);
     auto before = std::make_shared<std::vector<RacerTime>>();
     auto track = std::make_shared<int>(-1);
-    LeaveSplash(game);
-    Click(game, "IDM_Start");
-    WaitForState(game, kStatePlayerSelect);
-    Click(game, "IDPS_PLSEL1");
-    WaitForState(game, kStateGameSelect);
-    Click(game, "IDGS_Tour");
-    WaitForState(game, kStateContinueTour);
-    Click(game, "IDCT_Cont");
+    ContinueSlotOnesTournament(game);
     WaitForState(game, kStateTourRace);
     for (int step = 0; step < 2; ++step) Click(game, "IDTTS_NextTrack");
     Click(game, "IDTTS_Cont");
@@ -410,14 +408,7 @@ TEST_F(CareerGame, ATournamentNoLongerInTheListIsDroppedOnResuming) {
                                 "Tour\xE0"
                                 "9",
                                 0, 1, {8, 4, 2, 1}));
-    LeaveSplash(game);
-    Click(game, "IDM_Start");
-    WaitForState(game, kStatePlayerSelect);
-    Click(game, "IDPS_PLSEL1");
-    WaitForState(game, kStateGameSelect);
-    Click(game, "IDGS_Tour");
-    WaitForState(game, kStateContinueTour);
-    Click(game, "IDCT_Cont");
+    ContinueSlotOnesTournament(game);
     WaitFrames(game, 2);
     Do(game, [] {
         EXPECT_TRUE(InState(kStateGameSelect));
