@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/game_folder.h"
 #include "core/services.h"
 #include "platform/system.h"
 
@@ -29,10 +30,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dunmarrow: %s\n%s", error.c_str(), RunOptionsUsage());
         return 2;
     }
-    if (!options.gameDir.empty() && chdir(options.gameDir.c_str()) != 0) {
-        std::fprintf(stderr, "dunmarrow: cannot enter the game folder %s\n",
-                     options.gameDir.c_str());
+    // A screenshot named from the shell lands where the player is, not in the data.
+    char here[4096];
+    const bool knowHere = getcwd(here, sizeof here) != nullptr;
+    GameFolderChoice folder;
+    if (!EnterGameFolder(options.gameDir, InstalledDataFolder(), &folder, &error)) {
+        std::fprintf(stderr, "dunmarrow: %s\n", error.c_str());
         return 2;
+    }
+    if (folder.installed && knowHere && !options.screenshot.empty() &&
+        options.screenshot[0] != '/') {
+        options.screenshot = std::string(here) + "/" + options.screenshot;
     }
     if (options.noDialogs) {
         SetDialogsEnabled(false);

@@ -244,5 +244,5 @@ std::string PeekProfileName(std::string_view slotFile) {
 }
 
 bool DeleteProfileFile(std::string_view slotFile) {
-    return std::remove(ResolvePath(SlotPath(slotFile)).c_str()) == 0;
+    return RemoveGameFile(SlotPath(slotFile));
 }

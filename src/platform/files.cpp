@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 bool failNextRename = false;
+UserFolders userFolders;
 
 bool PathExists(const std::string& path) {
     struct stat info;
@@ -43,8 +46,7 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 }
 
 // Finds an entry of folder whose name equals name ignoring ASCII case.
-bool FindEntryIgnoringCase(const std::string& folder, const std::string& name,
-                           std::string* found) {
+bool FindEntryIgnoringCase(const std::string& folder, const std::string& name, std::string* found) {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return false;
     bool matched = false;
@@ -59,7 +61,54 @@ bool FindEntryIgnoringCase(const std::string& folder, const std::string& name,
     return matched;
 }
 
+bool IsWrite(const char* mode) {
+    for (const char* c = mode; *c; ++c) {
+        if (*c == 'w' || *c == 'a' || *c == '+') return true;
+    }
+    return false;
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const char* suffix) {
+    const size_t length = std::strlen(suffix);
+    return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
+}
+
+// The user folder a relative game path belongs in, with the path below it;
+// nullptr for a path that stays where it is.
+const std::string* UserFolderFor(const std::string& path, std::string* relative) {
+    if (userFolders.data.empty()) return nullptr;
+    std::string normal = Normalise(path);
+    while (normal.compare(0, 2, "./") == 0) normal.erase(0, 2);
+    if (normal.empty() || normal[0] == '/') return nullptr;
+    for (const std::string& part : SplitComponents(normal)) {
+        if (part == "..") return nullptr;  // outside the game folder: not ours to move
+    }
+    *relative = normal;
+    if (normal.find('/') == std::string::npos) {
+        if (EndsWithIgnoringCase(normal, ".ini")) return &userFolders.config;
+        if (strcasecmp(normal.c_str(), "Log.txt") == 0) return &userFolders.state;
+    }
+    return &userFolders.data;
+}
+
+// mkdir -p of the folders above path.
+void MakeParentFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return;
+    }
+}
+
 }  // namespace
+
+void SetUserFolders(const UserFolders& folders) {
+    userFolders = folders;
+}
+
+const UserFolders& CurrentUserFolders() {
+    return userFolders;
+}
 
 std::string ResolvePath(const std::string& path) {
     std::string normal = Normalise(path);
@@ -84,11 +133,39 @@ std::string ResolvePath(const std::string& path) {
     return resolved;
 }
 
-FILE* OpenGameFile(const std::string& path, const char* mode) {
-    return std::fopen(ResolvePath(path).c_str(), mode);
+std::string ResolveReadPath(const std::string& path) {
+    std::string relative;
+    if (const std::string* folder = UserFolderFor(path, &relative)) {
+        std::string own = ResolvePath(*folder + "/" + relative);
+        if (PathExists(own)) return own;
+    }
+    return ResolvePath(path);
 }
 
-bool GameFileExists(const std::string& path) { return PathExists(ResolvePath(path)); }
+std::string ResolveWritePath(const std::string& path) {
+    std::string relative;
+    const std::string* folder = UserFolderFor(path, &relative);
+    if (!folder) return ResolvePath(path);
+    std::string own = ResolvePath(*folder + "/" + relative);
+    MakeParentFolders(own);
+    return own;
+}
+
+FILE* OpenGameFile(const std::string& path, const char* mode) {
+    const std::string resolved = IsWrite(mode) ? ResolveWritePath(path) : ResolveReadPath(path);
+    return std::fopen(resolved.c_str(), mode);
+}
+
+bool GameFileExists(const std::string& path) {
+    return PathExists(ResolveReadPath(path));
+}
+
+bool RemoveGameFile(const std::string& path) {
+    std::string relative;
+    const std::string* folder = UserFolderFor(path, &relative);
+    const std::string own = folder ? ResolvePath(*folder + "/" + relative) : ResolvePath(path);
+    return std::remove(own.c_str()) == 0;
+}
 
 bool ReadGameFile(const std::string& path, std::string* contents) {
     FILE* file = OpenGameFile(path, "rb");
@@ -102,7 +179,7 @@ bool ReadGameFile(const std::string& path, std::string* contents) {
     return ok;
 }
 
-AtomicFile::AtomicFile(const std::string& path) : target_(ResolvePath(path)) {
+AtomicFile::AtomicFile(const std::string& path) : target_(ResolveWritePath(path)) {
     temporary_ = target_ + ".tmp";
     file_ = std::fopen(temporary_.c_str(), "wb");
 }
@@ -148,4 +225,6 @@ bool WriteGameFileAtomically(const std::string& path, const void* data, size_t s
     return file.Write(data, size) && file.Commit();
 }
 
-void FailNextRenameForTesting() { failNextRename = true; }
+void FailNextRenameForTesting() {
+    failNextRename = true;
+}

@@ -1,4 +1,4 @@
-// dunmarrow-content --out DIR [--seed N] [--contact-sheet FILE]
+// dunmarrow-content --out DIR [--seed N] [--contact-sheet FILE] | --icons DIR
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,19 +7,22 @@
 
 #include "formats/codecs.h"
 #include "generator.h"
+#include "pictures/icon.h"
 #include "preview/contact_sheet.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: dunmarrow-content --out DIR [--seed N] [--contact-sheet FILE]\n");
+    std::fprintf(stderr,
+                 "usage: dunmarrow-content --out DIR [--seed N] [--contact-sheet FILE]\n"
+                 "       dunmarrow-content --icons DIR\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string outDir, sheet;
+    std::string outDir, sheet, iconDir;
     content::ContentOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -30,11 +33,23 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             options.seed = std::strtoull(argv[++i], &end, 10);
             if (!end || *end) return Usage();
+        } else if (arg == "--icons" && hasValue) {
+            iconDir = argv[++i];
         } else if (arg == "--contact-sheet" && hasValue) {
             sheet = argv[++i];
         } else {
             return Usage();
         }
+    }
+    if (!iconDir.empty()) {
+        // The desktop's icons, for share/icons/hicolor.
+        if (!outDir.empty() || !sheet.empty()) return Usage();
+        content::ContentOutput icons(iconDir);
+        if (!content::WriteIcons("org.dunmarrow.Dunmarrow", icons)) {
+            std::fprintf(stderr, "dunmarrow-content: %s\n", icons.Error().c_str());
+            return 1;
+        }
+        return 0;
     }
     if (outDir.empty()) return Usage();
     auto start = std::chrono::steady_clock::now();
