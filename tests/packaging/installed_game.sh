@@ -54,14 +54,25 @@ cd "$2"
 pid=$!
 window=$(timeout 120 xdotool search --sync --onlyvisible --pid "$pid" | head -1)
 xdotool windowfocus --sync "$window" || true
-step() { sleep "${2:-3}"; xdotool key --delay 150 $1; }
+# One key at a time, held for a while: the game takes one typed letter a frame,
+# and frames are slow under the sanitizers and a software renderer.
+step() {
+  sleep "${2:-3}"
+  for key in $1; do
+    xdotool keydown "$key"
+    sleep 0.3
+    xdotool keyup "$key"
+    sleep 0.3
+  done
+}
 step space 5                    # leave the splash
 step Return                     # Start
 step Return                     # the first slot: a new player
-step "T e s t e r Return" 2     # the player's name
+step "t e s t e r" 2            # the player's name
+step Return 1                   # confirmed
 step Return                     # Quick Race
-step Return                     # this car
-step Return                     # this track: the race starts
+step "Up Up Return"             # from the first arrow round to Continue: this car
+step "Up Up Return"             # and Race!: this track
 sleep 25                        # loading, the countdown and some racing
 kill -TERM "$pid"
 wait "$pid"
@@ -73,7 +84,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" "$work/drive.sh" "$prefix/bin/dunmarrow" 
 # The player's files, each in its XDG folder.
 profile="$XDG_DATA_HOME/dunmarrow/Data/Profiles/Slot1"
 [ -s "$profile" ] || fail "no profile in $XDG_DATA_HOME/dunmarrow"
-[ "$(head -1 "$profile")" = "Tester" ] || fail "the profile is not the new player's: $(head -1 "$profile")"
+[ "$(head -1 "$profile")" = "tester" ] || fail "the profile is not the new player's: $(head -1 "$profile")"
 [ -s "$XDG_DATA_HOME/dunmarrow/Data/TopTen.txt" ] || fail "no TopTen.txt"
 for ini in game.ini video.ini; do
   [ -s "$XDG_CONFIG_HOME/dunmarrow/$ini" ] || fail "no $ini in $XDG_CONFIG_HOME/dunmarrow"
