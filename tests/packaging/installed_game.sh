@@ -38,48 +38,97 @@ export XDG_DATA_HOME="$work/xdg/data" XDG_CONFIG_HOME="$work/xdg/config" XDG_STA
 mkdir -p "$HOME"
 unset SDL_VIDEODRIVER DUNMARROW_GAME_DIR
 
-# A window rather than the first start's full screen, which also shows that
-# reads look in the player's folders first.
-mkdir -p "$XDG_CONFIG_HOME/dunmarrow"
-play_in_window "$XDG_CONFIG_HOME/dunmarrow"
-
 cat > "$work/drive.sh" <<'DRIVE'
 #!/usr/bin/env bash
 # Runs inside the X server: starts the game, plays through the menus with the
-# keyboard, races a few seconds, then ends the game as a desktop would.
+# keyboard, races a few seconds, then ends the game as a desktop would. Frames
+# are slow under the sanitizers and a software renderer on a busy machine, so
+# the script waits on what the game writes wherever it can.
 set -euo pipefail
 game="$1"
 cd "$2"
+pace="$3"  # seconds between the screens
+log="$XDG_STATE_HOME/dunmarrow/Log.txt"
+profile="$XDG_DATA_HOME/dunmarrow/Data/Profiles/Slot1"
 "$game" --no-dialogs --seed 1 --screenshot shot.png &
 pid=$!
-window=$(timeout 120 xdotool search --sync --onlyvisible --pid "$pid" | head -1)
-xdotool windowfocus --sync "$window" || true
-# One key at a time, held for a while: the game takes one typed letter a frame,
-# and frames are slow under the sanitizers and a software renderer.
-step() {
-  sleep "${2:-3}"
-  for key in $1; do
+# wait_for WHAT SECONDS COMMAND...: polls until the command succeeds.
+wait_for() {
+  local what="$1" seconds="$2"
+  shift 2
+  for _ in $(seq $((seconds * 2))); do
+    if "$@"; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || { echo "the game ended early" >&2; exit 1; }
+    sleep 0.5
+  done
+  echo "timed out waiting for $what; shot.png shows the game then" >&2
+  kill -TERM "$pid"
+  wait "$pid" || true
+  exit 3
+}
+# One key at a time, held for a while: the game takes one typed letter a frame.
+keys() {
+  sleep "$1"
+  shift
+  for key in "$@"; do
     xdotool keydown "$key"
-    sleep 0.3
+    sleep 0.4
     xdotool keyup "$key"
-    sleep 0.3
+    sleep 0.6
   done
 }
-step space 5                    # leave the splash
-step Return                     # Start
-step Return                     # the first slot: a new player
-step "t e s t e r" 2            # the player's name
-step Return 1                   # confirmed
-step Return                     # Quick Race
-step "Up Up Return"             # from the first arrow round to Continue: this car
-step "Up Up Return"             # and Race!: this track
-sleep 25                        # loading, the countdown and some racing
+window=$(timeout 120 xdotool search --sync --onlyvisible --pid "$pid" | head -1)
+xdotool windowfocus --sync "$window" || true
+xdotool mousemove 1023 767          # the pointer off the window: keys alone choose
+wait_for "the front end" 180 grep -qx 'Geometry was Loaded.' "$log"
+keys "$pace" space                  # leave the splash
+keys "$pace" Return                 # Start
+keys "$pace" Return                 # the first slot: a new player
+keys "$pace" t e s t e r Return     # the player's name, confirmed
+wait_for "the new profile" 60 test -s "$profile"
+keys "$pace" Return                 # Quick Race
+keys "$pace" Up Up Return           # from the first arrow round to Continue: this car
+keys "$pace" Up Up Return           # and Race!: this track
+sleep 40                            # loading, the countdown and some racing
 kill -TERM "$pid"
 wait "$pid"
 DRIVE
 chmod +x "$work/drive.sh"
-xvfb-run -a -s "-screen 0 1024x768x24" "$work/drive.sh" "$prefix/bin/dunmarrow" "$work/elsewhere" ||
-  fail "the installed game failed"
+# The screenshot named on the command line lands where the game was started;
+# a race shows the player's blue car in the chase camera's view.
+race_shown() {
+  local shot="$work/elsewhere/shot.png" car=0 r g b
+  [ -s "$shot" ] || return 1
+  for fy in $(seq 0.40 0.02 0.70); do
+    for fx in $(seq 0.40 0.02 0.60); do
+      read -r r g b < <("$probe" "$shot" "$fx" "$fy")
+      if [ "$b" -gt $((r + 50)) ] && [ "$b" -gt $((g + 20)) ]; then car=$((car + 1)); fi
+    done
+  done
+  echo "car pixels: $car"
+  [ "$car" -ge 3 ]
+}
+
+# On a busy machine a key can come before its screen is ready for it: a run
+# that did not get through the menus to the race is played again, slower.
+raced=""
+for pace in 5 8 12; do
+  rm -rf "$work/xdg" "$work/elsewhere"
+  mkdir -p "$work/elsewhere" "$XDG_CONFIG_HOME/dunmarrow"
+  # A window rather than the first start's full screen, which also shows that
+  # reads look in the player's folders first.
+  play_in_window "$XDG_CONFIG_HOME/dunmarrow"
+  status=0
+  xvfb-run -a -s "-screen 0 1024x768x24" "$work/drive.sh" "$prefix/bin/dunmarrow" \
+    "$work/elsewhere" "$pace" || status=$?
+  [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || fail "the installed game failed ($status)"
+  if [ "$status" -eq 0 ] && race_shown; then
+    raced=1
+    break
+  fi
+  echo "the menus were not got through at $pace s a screen; again, slower" >&2
+done
+[ -n "$raced" ] || fail "no race reached through the menus"
 
 # The player's files, each in its XDG folder.
 profile="$XDG_DATA_HOME/dunmarrow/Data/Profiles/Slot1"
@@ -95,17 +144,5 @@ snapshot > "$work/data.after"
 diff "$work/data.before" "$work/data.after" >&2 || fail "the installed data changed"
 [ ! -e "$HOME/.local" ] && [ ! -e "$HOME/.config" ] || fail "files outside the XDG folders given"
 
-# The screenshot named on the command line lands where the game was started,
-# showing the race: the player's blue car in the chase camera's view.
-shot="$work/elsewhere/shot.png"
-[ -s "$shot" ] || fail "no screenshot in the starting folder"
-car=0
-for fy in $(seq 0.40 0.02 0.70); do
-  for fx in $(seq 0.40 0.02 0.60); do
-    read -r r g b < <("$probe" "$shot" "$fx" "$fy")
-    if [ "$b" -gt $((r + 50)) ] && [ "$b" -gt $((g + 20)) ]; then car=$((car + 1)); fi
-  done
-done
-[ "$car" -ge 3 ] || fail "the race was not running at the end (car pixels: $car)"
 [ "$(ls "$work/elsewhere")" = "shot.png" ] || fail "other files in the starting folder"
 echo "installed game raced with a new player; saves, settings and log in the XDG folders"
