@@ -66,15 +66,17 @@ wait_for() {
   wait "$pid" || true
   exit 3
 }
-# One key at a time, held for a while: the game takes one typed letter a frame.
+# One key at a time, each down and up for a while: the game takes one typed
+# letter a frame, and a frame can take most of a second here.
+hold=$(awk -v pace="$pace" 'BEGIN { print pace / 5 }')
 keys() {
   sleep "$1"
   shift
   for key in "$@"; do
     xdotool keydown "$key"
-    sleep 0.4
+    sleep "$hold"
     xdotool keyup "$key"
-    sleep 0.6
+    sleep "$hold"
   done
 }
 window=$(timeout 120 xdotool search --sync --onlyvisible --pid "$pid" | head -1)
@@ -112,7 +114,7 @@ race_shown() {
 # On a busy machine a key can come before its screen is ready for it: a run
 # that did not get through the menus to the race is played again, slower.
 raced=""
-for pace in 5 8 12; do
+for pace in 5 9 15; do
   rm -rf "$work/xdg" "$work/elsewhere"
   mkdir -p "$work/elsewhere" "$XDG_CONFIG_HOME/dunmarrow"
   # A window rather than the first start's full screen, which also shows that
