@@ -106,10 +106,6 @@ void SetUserFolders(const UserFolders& folders) {
     userFolders = folders;
 }
 
-const UserFolders& CurrentUserFolders() {
-    return userFolders;
-}
-
 std::string ResolvePath(const std::string& path) {
     std::string normal = Normalise(path);
     if (normal.empty() || PathExists(normal)) return normal;

@@ -20,7 +20,6 @@ struct UserFolders {
     std::string state;   // Log.txt
 };
 void SetUserFolders(const UserFolders& folders);
-const UserFolders& CurrentUserFolders();
 // ResolvePath for a read: the user's copy when there is one.
 std::string ResolveReadPath(const std::string& path);
 // ResolvePath for a write: the user's folder, its missing folders made.
