@@ -1,7 +1,5 @@
 #include "frontend/race_runner.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -159,7 +157,12 @@ void RaceRunner::NoteFinishers() {
 void RaceRunner::Update(float milliseconds) {
     if (!active_ || over_) return;
     const auto start = std::chrono::steady_clock::now();
-    if (frames_ == 0) firstFrame_ = start;
+    // Whole frames from the first race update to the report: the frame loop,
+    // drawing and the sound thread count too.
+    if (frames_ == 0) {
+        firstFrame_ = start;
+        cpuFirst_ = ProcessCpuMilliseconds();
+    }
     gSceneManager.Update(milliseconds);
     const auto end = std::chrono::steady_clock::now();
     lastFrame_ = end;
@@ -213,8 +216,7 @@ void RaceRunner::Report(FILE* out) {
     if (options_.bench) {
         const double n = frames_ > 0 ? static_cast<double>(frames_) : 1.0;
         const double wallSeconds = MsBetween(firstFrame_, lastFrame_) / 1000.0;
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
+        const double cpuMs = ProcessCpuMilliseconds() - cpuFirst_;
         std::fprintf(out, "frames: %ld\n", frames_);
         std::fprintf(out, "fps: %.1f\n",
                      wallSeconds > 0 ? static_cast<double>(frames_) / wallSeconds : 0.0);
@@ -222,8 +224,12 @@ void RaceRunner::Report(FILE* out) {
         std::fprintf(out, "physics_ms: %.3f\n", physicsMs_ / n);
         std::fprintf(out, "draw_ms: %.3f\n", drawMs_ / n);
         std::fprintf(out, "load_ms: %.1f\n", loadMs_);
-        std::fprintf(out, "peak_rss_mb: %.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
-        std::fprintf(out, "sim_realtime_ratio: %.2f\n",
+        std::fprintf(out, "cpu_ms: %.3f\n", cpuMs / n);
+        std::fprintf(out, "peak_rss_mb: %.1f\n", PeakResidentMegabytes());
+        // Game seconds per second of the process's CPU over the race's frames,
+        // steady on a busy machine; the wall clock's figure beside it.
+        std::fprintf(out, "sim_realtime_ratio: %.2f\n", cpuMs > 0 ? totalMs_ / cpuMs : 0.0);
+        std::fprintf(out, "sim_wall_ratio: %.2f\n",
                      wallSeconds > 0 ? totalMs_ / 1000.0 / wallSeconds : 0.0);
     }
     std::fflush(out);

@@ -47,6 +47,7 @@ private:
     // Benchmark sums.
     long frames_ = 0;
     double updateMs_ = 0.0, physicsMs_ = 0.0, drawMs_ = 0.0, loadMs_ = 0.0;
+    double cpuFirst_ = 0.0;  // process CPU milliseconds at the first race frame
     std::chrono::steady_clock::time_point firstFrame_{};
     std::chrono::steady_clock::time_point lastFrame_{};
 };

@@ -92,6 +92,12 @@ DWORD timeGetTime();
 void SetManualClock(bool manual);
 void AdvanceClock(DWORD milliseconds);
 
+// CPU time used by the whole process (every thread), in milliseconds: unlike
+// the wall clock it does not count other programs on a busy machine.
+double ProcessCpuMilliseconds();
+// The most memory the process has held at once, in megabytes.
+double PeakResidentMegabytes();
+
 // Shows a message box, or, with dialogs off, writes caption and text to stderr
 // and to the sink (the log) and answers as if OK (or Yes) was pressed.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);

@@ -1,6 +1,8 @@
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <string>
 #include <vector>
@@ -326,6 +328,18 @@ void SetManualClock(bool manual) {
 }
 
 void AdvanceClock(DWORD milliseconds) { State().manualTime += milliseconds; }
+
+double ProcessCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double PeakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
     PlatformState& state = State();
