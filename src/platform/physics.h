@@ -182,7 +182,9 @@ protected:
 };
 
 // A body moved by the simulation. Mass defaults to 1 with the inertia of a
-// unit cube. Rigid bodies never fall asleep.
+// unit cube. A body left at rest for two seconds falls asleep and costs
+// nothing until something touches or moves it; bodies with sensors or
+// controllers (the cars) never sleep.
 class PhysRigidBody : public PhysBody {
 public:
     void SetMass(float mass);  // above 0

@@ -175,6 +175,7 @@ void PhysBody::UpdateBoundingInfo() {
 static void PlaceBody(btRigidBody& body, PhysBodyCore& core, const btTransform& t) {
     if (core.rigid) {
         body.setCenterOfMassTransform(t);
+        body.activate(true);
     } else {
         body.setWorldTransform(t);
         body.setInterpolationWorldTransform(t);
@@ -245,13 +246,17 @@ void PhysRigidBody::SetInertiaTensor(PhysV3 diagonal) {
 }
 
 void PhysRigidBody::SetVelocity(PhysV3 velocity) {
-    if (Finite(velocity)) Bt(this).setLinearVelocity(ToBt(velocity));
+    if (!Finite(velocity)) return;
+    Bt(this).setLinearVelocity(ToBt(velocity));
+    Bt(this).activate(true);
 }
 PhysV3 PhysRigidBody::GetVelocity() const {
     return FromBt(Bt(this).getLinearVelocity());
 }
 void PhysRigidBody::SetAngularVelocity(PhysV3 angularVelocity) {
-    if (Finite(angularVelocity)) Bt(this).setAngularVelocity(ToBt(angularVelocity));
+    if (!Finite(angularVelocity)) return;
+    Bt(this).setAngularVelocity(ToBt(angularVelocity));
+    Bt(this).activate(true);
 }
 PhysV3 PhysRigidBody::GetAngularVelocity() const {
     return FromBt(Bt(this).getAngularVelocity());
@@ -261,10 +266,14 @@ PhysV3 PhysRigidBody::GetVelocityAtPoint(PhysV3 relativePoint) const {
 }
 
 void PhysRigidBody::SetForce(PhysV3 force) {
-    if (Finite(force)) Impl(this)->force = force;
+    if (!Finite(force)) return;
+    Impl(this)->force = force;
+    Bt(this).activate(true);
 }
 void PhysRigidBody::SetTorque(PhysV3 torque) {
-    if (Finite(torque)) Impl(this)->torque = torque;
+    if (!Finite(torque)) return;
+    Impl(this)->torque = torque;
+    Bt(this).activate(true);
 }
 PhysV3 PhysRigidBody::GetForce() const {
     return Impl(this)->force;
@@ -274,14 +283,24 @@ PhysV3 PhysRigidBody::GetTorque() const {
 }
 
 void PhysRigidBody::ApplyImpulse(PhysV3 impulse) {
-    if (Finite(impulse)) Bt(this).applyCentralImpulse(ToBt(impulse));
+    if (!Finite(impulse)) return;
+    Bt(this).applyCentralImpulse(ToBt(impulse));
+    Bt(this).activate(true);
 }
 void PhysRigidBody::ApplyImpulse(PhysV3 impulse, PhysV3 worldPoint) {
     if (!Finite(impulse) || !Finite(worldPoint)) return;
     Bt(this).applyImpulse(ToBt(impulse), ToBt(worldPoint) - Bt(this).getCenterOfMassPosition());
+    Bt(this).activate(true);
+}
+
+// Bodies that sense or drive (the cars) never sleep and roll freely.
+static void MakeVehicle(btRigidBody& body) {
+    body.forceActivationState(DISABLE_DEACTIVATION);
+    body.setRollingFriction(0);
 }
 
 PhysSensor* PhysRigidBody::AddSensor() {
+    MakeVehicle(Bt(this));
     Impl(this)->sensors.push_back(std::make_unique<SensorImpl>());
     return Impl(this)->sensors.back().get();
 }
@@ -295,6 +314,7 @@ PhysSensor* PhysRigidBody::GetSensor(int index) const {
 
 PhysController* PhysRigidBody::AddController(PhysControllerCallback* callback, int period) {
     if (!callback) return nullptr;
+    MakeVehicle(Bt(this));
     auto controller = std::make_unique<ControllerImpl>();
     controller->body = this;
     controller->callback = callback;

@@ -16,6 +16,7 @@
 #include "platform/physics.h"
 #include "platform/physics_bullet_internal.h"
 #include "platform/physics_grid.h"
+#include "platform/physics_hull_terrain.h"
 
 using namespace phys_bullet;
 
@@ -27,6 +28,11 @@ constexpr int kTerrainFilter = 64;
 // Stops a huge time step from stalling the game: at most this much simulated
 // time per Advance(seconds) call.
 constexpr int kMaxStepsPerAdvance = 2560;
+// Records kept ready for touching pairs; more are still made when needed.
+constexpr int kMaxPooledPairs = 8192;
+// Loose objects roll to a stop instead of rolling on for ever (a fallen post
+// on a slope), so they fall asleep.
+constexpr float kLooseRollingFriction = 0.1f;
 
 // Contacts against the terrain's internal edges get the face normal instead
 // of the edge's, so boxes do not trip over the seams between triangles.
@@ -75,6 +81,20 @@ struct SensorRay : btCollisionWorld::ClosestRayResultCallback {
     }
     const btCollisionObject* own_;
     const btCollisionObject* skip_;
+};
+
+// Whether any body but the sensor's own and the terrain has its bounds in a box.
+struct AnyOtherBody : btBroadphaseAabbCallback {
+    AnyOtherBody(const btCollisionObject* own, const btCollisionObject* skip)
+        : own_(own), skip_(skip) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        const void* object = proxy->m_clientObject;
+        found = found || (object != own_ && object != skip_);
+        return !found;
+    }
+    const btCollisionObject* own_;
+    const btCollisionObject* skip_;
+    bool found = false;
 };
 
 struct ContactReport {
@@ -133,6 +153,8 @@ private:
     std::unique_ptr<btTriangleInfoMap> terrainEdges_;
     std::unique_ptr<btRigidBody> terrain_;
     PhysGridTerrain grid_;
+    const btCollisionObject* terrainObject_ = nullptr;
+    std::vector<std::unique_ptr<GridSolidTerrainCreateFunc>> gridSolids_;
 
     PhysCollisionCallback callback_ = nullptr;
     void* callbackUser_ = nullptr;
@@ -144,10 +166,14 @@ private:
 
 btDefaultCollisionConstructionInfo ConstructionInfo(const PhysSizeInfo& sizes) {
     btDefaultCollisionConstructionInfo info;
+    // The hint counts every pair of bodies (180 000 for a track with 300
+    // objects); only pairs whose bounds touch need a record, and clearing
+    // pools that large took a tenth of a second of every track load.
+    const int pairs = std::min(sizes.overlappedPairsCount, kMaxPooledPairs);
     info.m_defaultMaxPersistentManifoldPoolSize =
-        std::max(info.m_defaultMaxPersistentManifoldPoolSize, sizes.overlappedPairsCount);
+        std::max(info.m_defaultMaxPersistentManifoldPoolSize, pairs);
     info.m_defaultMaxCollisionAlgorithmPoolSize =
-        std::max(info.m_defaultMaxCollisionAlgorithmPoolSize, sizes.overlappedPairsCount);
+        std::max(info.m_defaultMaxCollisionAlgorithmPoolSize, pairs);
     return info;
 }
 
@@ -155,6 +181,16 @@ BulletSimulator::BulletSimulator(const PhysSizeInfo& sizes, PhysV3 gravity)
     : gravity_(gravity), config_(ConstructionInfo(sizes)) {
     for (auto& row : table_) std::fill(std::begin(row), std::end(row), PHYS_RESPONSE_IMPULSE);
     dispatcher_ = std::make_unique<TableDispatcher>(&config_, table_);
+    // Every primitive against the terrain reads its contacts from the grid.
+    for (int shape : {BOX_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE}) {
+        for (bool swapped : {false, true}) {
+            const int a = swapped ? TRIANGLE_MESH_SHAPE_PROXYTYPE : shape;
+            const int b = swapped ? shape : TRIANGLE_MESH_SHAPE_PROXYTYPE;
+            gridSolids_.push_back(std::make_unique<GridSolidTerrainCreateFunc>(
+                &grid_, &terrainObject_, config_.getCollisionAlgorithmCreateFunc(a, b), swapped));
+            dispatcher_->registerCollisionCreateFunc(a, b, gridSolids_.back().get());
+        }
+    }
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), &broadphase_, &solver_,
                                                        &config_);
     world_->setGravity(ToBt(gravity));
@@ -182,7 +218,7 @@ void BulletSimulator::InitCore(PhysBodyCore& core, PhysBody* self, bool rigid) {
     core.bt = std::make_unique<btRigidBody>(info);
     core.bt->setUserPointer(&core);
     core.bt->setUserIndex(0);
-    if (rigid) core.bt->setActivationState(DISABLE_DEACTIVATION);
+    if (rigid) core.bt->setRollingFriction(kLooseRollingFriction);
     InsertBody(core);
 }
 
@@ -236,6 +272,7 @@ void BulletSimulator::SetGravity(PhysV3 gravity) {
 void BulletSimulator::ClearTerrain() {
     if (terrain_ && terrain_->isInWorld()) world_->removeRigidBody(terrain_.get());
     terrain_.reset();
+    terrainObject_ = nullptr;
     terrainShape_.reset();
     terrainEdges_.reset();
     terrainArray_.reset();
@@ -266,14 +303,19 @@ bool BulletSimulator::SetTerrainMesh(const PhysTriangleMesh& mesh, const PhysTer
         mesh.triangleCount, terrainIndices_.data(), int(3 * sizeof(int32_t)), mesh.vertexCount,
         terrainVertices_.data(), int(3 * sizeof(float)));
     terrainShape_ = std::make_unique<btBvhTriangleMeshShape>(terrainArray_.get(), true, true);
-    terrainEdges_ = std::make_unique<btTriangleInfoMap>();
-    btGenerateInternalEdgeInfo(terrainShape_.get(), terrainEdges_.get());
+    // Only shapes touching the mesh itself need its edges smoothed; with the
+    // grid nothing does, and the analysis is a large part of a track load.
+    if (!grid) {
+        terrainEdges_ = std::make_unique<btTriangleInfoMap>();
+        btGenerateInternalEdgeInfo(terrainShape_.get(), terrainEdges_.get());
+    }
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, terrainShape_.get());
     terrain_ = std::make_unique<btRigidBody>(info);
     terrain_->setUserPointer(nullptr);
     terrain_->setUserIndex(0);
     terrain_->setCollisionFlags(terrain_->getCollisionFlags() |
                                 btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    terrainObject_ = terrain_.get();
     world_->addRigidBody(terrain_.get(), btBroadphaseProxy::StaticFilter | kTerrainFilter,
                          btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     return true;
@@ -321,6 +363,20 @@ void BulletSimulator::Step(float dt) {
 
 void BulletSimulator::CastSensors(RigidImpl& body) {
     const btTransform& t = body.core.bt->getWorldTransform();
+    const btCollisionObject* skip = grid_.Empty() ? nullptr : terrain_.get();
+    // One broadphase query for all the body's lines: mostly no other body is
+    // near, and the lines need only the grid.
+    btVector3 lo(SIMD_INFINITY, SIMD_INFINITY, SIMD_INFINITY), hi = -lo;
+    for (auto& s : body.sensors) {
+        const btVector3 from = t * ToBt(s->pos);
+        const btVector3 to = from + t.getBasis() * ToBt(s->line);
+        lo.setMin(from);
+        lo.setMin(to);
+        hi.setMax(from);
+        hi.setMax(to);
+    }
+    AnyOtherBody near(body.core.bt.get(), skip);
+    broadphase_.aabbTest(lo, hi, near);
     for (auto& s : body.sensors) {
         const btVector3 from = t * ToBt(s->pos);
         const btVector3 to = from + t.getBasis() * ToBt(s->line);
@@ -328,15 +384,17 @@ void BulletSimulator::CastSensors(RigidImpl& body) {
         PhysV3 normal;
         PhysBodyCore* hit = nullptr;
         if (!grid_.Empty()) grid_.CastLine(FromBt(from), FromBt(to), &best, &normal);
-        SensorRay ray(from, to, body.core.bt.get(), grid_.Empty() ? nullptr : terrain_.get());
-        if (best <= 1) ray.m_closestHitFraction = best;  // only nearer bodies matter
-        world_->rayTest(from, to, ray);
         bool terrain = best <= 1;
-        if (ray.hasHit() && ray.m_closestHitFraction < best) {
-            best = ray.m_closestHitFraction;
-            normal = FromBt(ray.m_hitNormalWorld.normalized());
-            hit = static_cast<PhysBodyCore*>(ray.m_collisionObject->getUserPointer());
-            terrain = hit == nullptr;
+        if (near.found || !skip) {
+            SensorRay ray(from, to, body.core.bt.get(), skip);
+            if (best <= 1) ray.m_closestHitFraction = best;  // only nearer bodies matter
+            world_->rayTest(from, to, ray);
+            if (ray.hasHit() && ray.m_closestHitFraction < best) {
+                best = ray.m_closestHitFraction;
+                normal = FromBt(ray.m_hitNormalWorld.normalized());
+                hit = static_cast<PhysBodyCore*>(ray.m_collisionObject->getUserPointer());
+                terrain = hit == nullptr;
+            }
         }
         s->hit = hit;
         s->terrain = terrain;

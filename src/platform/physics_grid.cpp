@@ -153,6 +153,30 @@ bool PhysGridTerrain::CastLine(PhysV3 from, PhysV3 to, float* fraction, PhysV3* 
     }
 }
 
+bool PhysGridTerrain::SurfaceAt(float x, float z, PhysV3* normal, PhysV3* point) const {
+    if (Empty()) return false;
+    const float u = GridU(x), w = GridW(z);
+    if (!(u >= 0 && w >= 0 && u <= float(cols_ - 1) && w <= float(rows_ - 1))) return false;
+    const int c = std::min(int(u), cols_ - 2), r = std::min(int(w), rows_ - 2);
+    const float fu = u - float(c), fw = w - float(r);
+    // The triangle of the cell that holds the point, as the mesh splits it.
+    const Corner* tri;
+    if (AntiDiagonal(c, r))
+        tri = fu + fw <= 1 ? kAntiSplit[0] : kAntiSplit[1];
+    else
+        tri = fw >= fu ? kMainSplit[0] : kMainSplit[1];
+    const PhysV3 a = Vertex(c + tri[0].dc, r + tri[0].dr);
+    const PhysV3 b = Vertex(c + tri[1].dc, r + tri[1].dr);
+    const PhysV3 d = Vertex(c + tri[2].dc, r + tri[2].dr);
+    PhysV3 n = Cross(b - a, d - a);
+    float length = Length(n);
+    if (!(length > 0)) return false;
+    if (n.y < 0) length = -length;
+    *normal = n * (1 / length);
+    *point = a;
+    return true;
+}
+
 void PhysBuildGridMesh(const PhysTerrainGrid& grid, float* vertices, int32_t* triangles) {
     for (int r = 0; r < grid.rows; ++r) {
         for (int c = 0; c < grid.cols; ++c) {

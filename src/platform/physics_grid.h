@@ -21,6 +21,15 @@ public:
     // along the segment and the unit surface normal facing `from`.
     bool CastLine(PhysV3 from, PhysV3 to, float* fraction, PhysV3* normal) const;
 
+    // The plane of the triangle under (x, z): its unit normal (facing +y) and
+    // a point on it; false outside the grid.
+    bool SurfaceAt(float x, float z, PhysV3* normal, PhysV3* point) const;
+    // Grid coordinates of a world point: u along columns, w along rows.
+    float GridU(float x) const { return (x - originX_) / cellX_; }
+    float GridW(float z) const { return (originZ_ - z) / cellZ_; }
+    float CellX() const { return cellX_; }
+    float CellZ() const { return cellZ_; }
+
     PhysV3 Vertex(int c, int r) const {
         return {originX_ + float(c) * cellX_, heights_[size_t(c) + size_t(r) * size_t(cols_)],
                 originZ_ - float(r) * cellZ_};
