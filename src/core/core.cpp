@@ -26,6 +26,10 @@ namespace {
 
 constexpr UINT kFpsTimerId = 7;
 constexpr const char* kGameIni = "game.ini";
+// The most game time one frame may advance. A machine too slow for 15 frames a
+// second plays in slow motion instead of handing the race steps so long that
+// cars jump past the bends between two looks at the road.
+constexpr float kMaxFrameMs = 1000.0f / 15.0f;
 
 IDirect3DDevice8* Device() { return gVideoSystem.device; }
 
@@ -148,7 +152,7 @@ void ICore::Frame() {
         if (SUCCEEDED(hr)) {
             float dt = static_cast<float>(timeGetTime()) - LastFrameTime;
             LastFrameTime = static_cast<float>(timeGetTime());
-            if (dt < 0.0f) dt = 0.0f;
+            dt = std::clamp(dt, 0.0f, kMaxFrameMs);
             if (!options_.screenshot.empty()) Device()->CapturePresentedFrames(true);
             Update(dt);
             Render();

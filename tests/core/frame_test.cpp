@@ -207,6 +207,21 @@ TEST_F(FrameTest, ANegativeFrameTimeReachesUpdateAsZero) {
     EXPECT_EQ(app.updates, (std::vector<float>{16.0f, 0.0f, 16.0f}));
 }
 
+TEST_F(FrameTest, ALongFrameAdvancesTheGameByAFifteenthOfASecondAtMost) {
+    RecordingApp app;
+    // 16 ms, then a stall of a third of a second, then exactly the cap's worth.
+    app.beforeFrame = [](RecordingApp& self) {
+        if (self.FramesRun() == 1) AdvanceClock(317);
+        if (self.FramesRun() == 2) LastFrameTime -= 1000.0f / 15.0f - 16.0f;
+    };
+    ASSERT_EQ(RunFrames(app, 4), 0);
+    ASSERT_EQ(app.updates.size(), 4u);
+    EXPECT_FLOAT_EQ(app.updates[0], 16.0f);
+    EXPECT_FLOAT_EQ(app.updates[1], 1000.0f / 15.0f);
+    EXPECT_FLOAT_EQ(app.updates[2], 1000.0f / 15.0f);
+    EXPECT_FLOAT_EQ(app.updates[3], 16.0f);
+}
+
 TEST_F(FrameTest, MouseMovesTheCursorOnlyInAWindow) {
     RecordingApp app;
     RunOptions options;

@@ -1,0 +1,90 @@
+// A lap of a content track driven by the autopilot, run by the real
+// application in process at 60 frames a second and at 3 (a machine far too
+// slow for the game): the slow one plays in slow motion but stays on the road
+// through the bends as the fast one does.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/app.h"
+#include "platform/system.h"
+#include "race/game_logic.h"
+#include "support/content_folder.h"
+#include "support/temp_dir.h"
+#include "vehicle/race_car.h"
+
+namespace {
+
+// Watches the player's car after every frame of the race.
+class WatchingRaceApp : public C_App {
+public:
+    float longestFrameMs = 0;
+    float farthestFromPath = 0;  // horizontal distance from the track line
+    int resets = 0;
+    bool finished = false;
+
+    void Update(float milliseconds) override {
+        C_App::Update(milliseconds);
+        const TNode_GameLogic* race = gCurrentRace;
+        if (!race || !race->Racing() || race->countdown > 0 || finished) return;
+        longestFrameMs = std::fmax(longestFrameMs, milliseconds);
+        const RaceCar& car = gRaceCars[0];
+        if (!car.blinking) {
+            const float dx = car.position.x - car.trackPoint.x;
+            const float dz = car.position.z - car.trackPoint.z;
+            farthestFromPath = std::fmax(farthestFromPath, std::sqrt(dx * dx + dz * dz));
+        }
+        resets = race->ResetCount(0);
+        finished = race->PlayerFinished();
+    }
+};
+
+struct LapResult {
+    int status = -1;
+    WatchingRaceApp app;
+};
+
+void DriveOneLap(long frameMs, LapResult* result) {
+    ScopedGameDir dir;
+    ASSERT_NO_FATAL_FAILURE(CopyContentInto(dir));
+    SetDialogsEnabled(false);
+    SetManualClock(true);
+    std::srand(1);
+    RunOptions options;
+    options.noDialogs = true;
+    options.race = "Countryside 1";
+    options.laps = 1;
+    options.opponents = 0;
+    options.difficulty = 1;
+    options.autopilot = true;
+    options.noRender = true;
+    options.fixedDtMs = frameMs;
+    options.hasSeed = true;
+    options.seed = 1;
+    result->app.SetRunOptions(options);
+    result->status = result->app.Create(nullptr) ? result->app.Run() : -1;
+    SetManualClock(false);
+}
+
+TEST(RaceFrameRate, ThreeFramesASecondStayOnTheRoadThroughTheBendsAsSixtyDo) {
+    LapResult smooth, slow;
+    ASSERT_NO_FATAL_FAILURE(DriveOneLap(16, &smooth));
+    ASSERT_NO_FATAL_FAILURE(DriveOneLap(333, &slow));
+
+    ASSERT_EQ(smooth.status, 0);
+    ASSERT_TRUE(smooth.app.finished);
+    EXPECT_FLOAT_EQ(smooth.app.longestFrameMs, 16.0f);
+    // Each 333 ms frame advances the game by at most a fifteenth of a second.
+    EXPECT_EQ(slow.status, 0);
+    EXPECT_TRUE(slow.app.finished) << "the slow car did not finish its lap";
+    EXPECT_NEAR(slow.app.longestFrameMs, 1000.0f / 15.0f, 0.01f);
+
+    EXPECT_EQ(slow.app.resets, smooth.app.resets);
+    EXPECT_LT(slow.app.farthestFromPath, smooth.app.farthestFromPath * 1.5f + 2.0f)
+        << "at 60 frames a second the car kept within " << smooth.app.farthestFromPath
+        << " of the track line";
+}
+
+}  // namespace
