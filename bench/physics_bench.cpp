@@ -1,21 +1,42 @@
-// Microseconds per internal physics step of a race-sized world: four
-// 1.2-tonne cars, each a box on four one-unit line sensors with a spring,
-// damper and steering controller, driving circles over a 128 x 128 grid
-// terrain (32k triangles). The race steps 1280 times per second of play.
-// "grid": sensors read the ground from the height grid (the game's setting);
-// "mesh": sensors ray-test Bullet's terrain mesh, for comparison.
+// Microseconds per internal physics step; the race steps 1280 times per
+// second of play.
+//
+// ContentRace is the race as it runs: the content tool's "Countryside 1"
+// ground and scenery (fixed obstacles and loose posts, barrels and crates),
+// and four of its cars with their own hulls, sensors, springs and the game's
+// force model, driven round the route. Their hulls ride a few hundredths
+// above the ground and touch it in dips, landings and turns, and the loose
+// objects lie on the ground: what the floating cars below never did.
+//
+// PhysicsStep is the older, synthetic world: four 1.2-tonne boxes held 0.5
+// above a 128 x 128 grid by stiff springs, driving circles with nothing else
+// about. No hull ever comes near the ground, so it measures the sensors and
+// the solver only. "grid": sensors read the ground from the height grid (the
+// game's setting); "mesh": sensors ray-test Bullet's terrain mesh.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "formats/text_formats.h"
+#include "generator.h"
+#include "meshes/cars.h"
+#include "meshes/primitives.h"
 #include "platform/physics.h"
+#include "tracks/tracks.h"
+#include "vehicle/race_car.h"
 
 namespace {
 
@@ -156,7 +177,215 @@ void PhysicsStep(benchmark::State& state) {
     state.counters["race_speed"] = 1e6 / (1280.0 * cpuUs);
 }
 
+// --- The content race -------------------------------------------------
+
+// One content car driven by the game's force model towards a point ahead on
+// the route.
+struct ContentCar : PhysControllerCallback {
+    void RigidBodyControllerCallback(PhysController* controller, float) override {
+        car.ApplyForces(controller);
+    }
+    RaceCar car;
+    PhysRigidBody* body = nullptr;
+    size_t target = 0;
+    float maxSpeed = 10, maxSteer = 0.5f;
+};
+
+PhysM3 TurnY(float radians) {
+    PhysM3 m;
+    m.axis[0] = {std::cos(radians), 0, -std::sin(radians)};
+    m.axis[2] = {std::sin(radians), 0, std::cos(radians)};
+    return m;
+}
+
+class ContentRaceWorld {
+public:
+    static ContentRaceWorld& Get() {
+        static ContentRaceWorld world;
+        return world;
+    }
+
+    // One frame of a 60 frames a second race: drivers, then the steps.
+    void Frame() {
+        for (ContentCar& c : cars_) Drive(c);
+        for (int i = 0; i < 20; ++i) sim_->Advance(kPhysStep, 1);
+    }
+    int GroundedWheels() const {
+        int grounded = 0;
+        for (const ContentCar& c : cars_)
+            for (int i = 0; i < 4; ++i) grounded += c.body->GetSensor(i)->GetDetectDepth() > 0;
+        return grounded;
+    }
+    int Objects() const { return objects_; }
+
+private:
+    ContentRaceWorld() {
+        namespace fs = std::filesystem;
+        const fs::path folder =
+            fs::temp_directory_path() / ("dunmarrow-physics-bench-" + std::to_string(getpid()));
+        content::ContentOutput out(folder.string());
+        const content::ContentOptions options;
+        content::GeneratePrimitives(options, out);
+        content::GenerateScenery(options, out);
+        content::GenerateCars(options, out);
+        track_ =
+            content::BuildTrack(content::TrackDesigns()[0], options.seed, content::MeshBoxes(out));
+        PhysSizeInfo sizes;
+        sizes.rigidBodiesCount = int(track_.scenery.size()) + 10;
+        sim_ = PhysSimulator::Create(sizes, {0, -10, 0});
+        MakeGround();
+        MakeScenery();
+        const std::vector<content::CarDesign> designs = content::CarDesigns();
+        for (int i = 0; i < 4; ++i) {
+            std::ifstream in(folder / "Data/Cars" / (designs[size_t(i)].stem + ".car"));
+            std::stringstream text;
+            text << in.rdbuf();
+            formats::CarFile file;
+            formats::ReadCarFile(text.str(), &file);
+            MakeCar(file, i);
+        }
+        fs::remove_all(folder);
+        // The countdown: cars settle on their springs, loose objects on the ground.
+        for (int frame = 0; frame < 300; ++frame) sim_->Advance(0.064f);
+    }
+
+    void MakeGround() {
+        const content::Heightfield& g = track_.ground;
+        PhysTerrainGrid grid;
+        grid.cols = g.cols;
+        grid.rows = g.rows;
+        grid.cellX = g.CellX();
+        grid.cellZ = g.CellZ();
+        grid.originX = g.X(0);
+        grid.originZ = g.Z(0);
+        grid.heights = g.height.data();
+        vertices_.resize(size_t(g.cols) * size_t(g.rows) * 3);
+        triangles_.resize(size_t(g.cols - 1) * size_t(g.rows - 1) * 6);
+        PhysBuildGridMesh(grid, vertices_.data(), triangles_.data());
+        PhysTriangleMesh mesh;
+        mesh.vertices = vertices_.data();
+        mesh.vertexCount = g.cols * g.rows;
+        mesh.triangles = triangles_.data();
+        mesh.triangleCount = int(triangles_.size() / 3);
+        sim_->SetTerrainMesh(mesh, &grid);
+    }
+
+    // As the physics companion starts them: fixed obstacles and loose objects.
+    void MakeScenery() {
+        for (const content::Placement& p : track_.scenery) {
+            if (p.physics.empty()) continue;
+            ++objects_;
+            PhysBody* body = p.bodyKind == 1 ? static_cast<PhysBody*>(sim_->CreateRigidBody())
+                                             : sim_->CreateAnimatedBody();
+            for (const content::PhysicsPrimitive& prim : p.physics) {
+                PhysGeometry* g = body->AddGeometry();
+                if (prim.type == 0) g->SetBoxSize(prim.size[0], prim.size[1], prim.size[2]);
+                if (prim.type == 1) g->SetSphereDiameter(prim.size[0]);
+                if (prim.type == 2) g->SetCylinder(prim.size[0], prim.size[1]);
+                PhysT3 t;
+                t.pos = {prim.offset[0], prim.offset[1], prim.offset[2]};
+                g->SetTransform(t);
+            }
+            body->UpdateBoundingInfo();
+            if (p.bodyKind == 1) {
+                auto* rigid = static_cast<PhysRigidBody*>(body);
+                rigid->SetInertiaTensor(PhysBoxInertiaTensor(1, 1, 1, p.mass));
+                rigid->SetMass(p.mass);
+            }
+            body->SetPos({p.x, p.y, p.z});
+            body->SetCollisionID(1);
+            body->SetRotation(TurnY(p.yaw * 3.14159265f / 180));
+        }
+    }
+
+    void MakeCar(const formats::CarFile& file, int index) {
+        ContentCar& c = cars_[index];
+        c.car.front_spring = file.frontSpring;
+        c.car.rear_spring = file.rearSpring;
+        c.car.forcesOn = true;
+        c.maxSpeed = file.maxSpeed;
+        c.maxSteer = file.maxSteer;
+        PhysRigidBody* body = sim_->CreateRigidBody();
+        const auto v3 = [](const std::array<float, 3>& a) { return PhysV3{a[0], a[1], a[2]}; };
+        PhysT3 place;
+        place.pos = v3(file.box1Position);
+        PhysGeometry* box = body->AddGeometry();
+        box->SetBoxSize(v3(file.box1Size));
+        box->SetTransform(place);
+        place.pos = v3(file.box2Position);
+        box = body->AddGeometry();
+        box->SetBoxSize(v3(file.box2Size));
+        box->SetTransform(place);
+        for (const auto& wheel : file.wheels)
+            body->AddSensor()->SetLineSensor(v3(wheel), {0, -1, 0});
+        body->AddController(&c, 0);
+        body->UpdateBoundingInfo();
+        body->SetInertiaTensor(PhysBoxInertiaTensor(v3(file.box2Size), file.mass));
+        body->SetMass(file.mass);
+        body->SetCollisionID(15 + index);
+        // On the grid behind the start line, two by two, facing along the route.
+        const content::Route& route = track_.route;
+        const size_t n = route.points.size();
+        const size_t at = (size_t(route.start) + n - size_t(8 + 6 * (index / 2))) % n;
+        const content::P2 p = route.points[at], ahead = route.points[(at + 2) % n];
+        const float heading = std::atan2(-(ahead.z - p.z), ahead.x - p.x);
+        const float side = index % 2 ? 2.5f : -2.5f;
+        const float x = p.x + side * std::sin(heading), z = p.z + side * std::cos(heading);
+        body->SetPos({x, track_.ground.HeightAt(x, z) + 1.0f, z});
+        body->SetRotation(TurnY(heading));
+        c.body = body;
+        c.target = (at + 6) % n;
+    }
+
+    // The opponent driver's job, simply: full drive, steer for a point ahead.
+    void Drive(ContentCar& c) {
+        const content::Route& route = track_.route;
+        const PhysT3 t = c.body->GetTransform();
+        content::P2 goal = route.points[c.target];
+        while (std::hypot(goal.x - t.pos.x, goal.z - t.pos.z) < 12) {
+            c.target = (c.target + 1) % route.points.size();
+            goal = route.points[c.target];
+        }
+        const PhysV3 fwd = t.rot.axis[0];
+        const float want = std::atan2(-(goal.z - t.pos.z), goal.x - t.pos.x);
+        const float have = std::atan2(-fwd.z, fwd.x);
+        float steer = std::remainder(want - have, 6.2831853f);
+        steer = std::fmax(-c.maxSteer, std::fmin(c.maxSteer, steer));
+        const PhysM3 turn = TurnY(steer);
+        const PhysV3 wheel = turn * PhysV3{fwd.x, 0, fwd.z};
+        c.car.wheelDirection = {wheel.x, wheel.y, wheel.z};
+        c.car.driveForce = c.maxSpeed * 0.9f;
+        // A car that went over is put back on its wheels, as the race resets it.
+        if (t.rot.axis[1].y < 0.2f) {
+            c.body->SetRotation(TurnY(have));
+            c.body->SetPos({t.pos.x, track_.ground.HeightAt(t.pos.x, t.pos.z) + 1.0f, t.pos.z});
+            c.body->SetVelocity({});
+            c.body->SetAngularVelocity({});
+        }
+    }
+
+    content::Track track_;
+    std::unique_ptr<PhysSimulator> sim_;
+    std::vector<float> vertices_;
+    std::vector<int32_t> triangles_;
+    ContentCar cars_[4];
+    int objects_ = 0;
+};
+
+void ContentRace(benchmark::State& state) {
+    ContentRaceWorld& world = ContentRaceWorld::Get();
+    const double cpuStart = ThreadCpuSeconds();
+    for (auto _ : state) world.Frame();
+    const double frames = double(std::max<int64_t>(1, state.iterations()));
+    const double cpuUs = (ThreadCpuSeconds() - cpuStart) * 1e6 / (frames * 20);
+    state.counters["us_per_step"] = cpuUs;
+    state.counters["grounded_wheels"] = world.GroundedWheels();
+    state.counters["scenery_bodies"] = world.Objects();
+    state.counters["race_speed"] = 1e6 / (1280.0 * cpuUs);
+}
+
 }  // namespace
 
+BENCHMARK(ContentRace)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PhysicsStep)->ArgName("grid")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
