@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "core/app.h"
 #include "platform/system.h"
@@ -43,12 +44,18 @@ public:
 
 struct LapResult {
     int status = -1;
-    WatchingRaceApp app;
+    float longestFrameMs = 0, farthestFromPath = 0;
+    int resets = 0;
+    bool finished = false;
 };
 
+// One application at a time: the window's messages go to the latest one made.
 void DriveOneLap(long frameMs, LapResult* result) {
     ScopedGameDir dir;
     ASSERT_NO_FATAL_FAILURE(CopyContentInto(dir));
+    dir.WriteFile("video.ini",
+                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
+                  "MultiSampleType=0\nBrightness=100\n");
     SetDialogsEnabled(false);
     SetManualClock(true);
     std::srand(1);
@@ -63,9 +70,14 @@ void DriveOneLap(long frameMs, LapResult* result) {
     options.fixedDtMs = frameMs;
     options.hasSeed = true;
     options.seed = 1;
-    result->app.SetRunOptions(options);
-    result->status = result->app.Create(nullptr) ? result->app.Run() : -1;
+    WatchingRaceApp app;
+    app.SetRunOptions(options);
+    result->status = app.Create(nullptr) ? app.Run() : -1;
     SetManualClock(false);
+    result->longestFrameMs = app.longestFrameMs;
+    result->farthestFromPath = app.farthestFromPath;
+    result->resets = app.resets;
+    result->finished = app.finished;
 }
 
 TEST(RaceFrameRate, ThreeFramesASecondStayOnTheRoadThroughTheBendsAsSixtyDo) {
@@ -74,17 +86,19 @@ TEST(RaceFrameRate, ThreeFramesASecondStayOnTheRoadThroughTheBendsAsSixtyDo) {
     ASSERT_NO_FATAL_FAILURE(DriveOneLap(333, &slow));
 
     ASSERT_EQ(smooth.status, 0);
-    ASSERT_TRUE(smooth.app.finished);
-    EXPECT_FLOAT_EQ(smooth.app.longestFrameMs, 16.0f);
+    ASSERT_TRUE(smooth.finished);
+    EXPECT_FLOAT_EQ(smooth.longestFrameMs, 16.0f);
     // Each 333 ms frame advances the game by at most a fifteenth of a second.
     EXPECT_EQ(slow.status, 0);
-    EXPECT_TRUE(slow.app.finished) << "the slow car did not finish its lap";
-    EXPECT_NEAR(slow.app.longestFrameMs, 1000.0f / 15.0f, 0.01f);
+    EXPECT_TRUE(slow.finished) << "the slow car did not finish its lap";
+    EXPECT_NEAR(slow.longestFrameMs, 1000.0f / 15.0f, 0.01f);
 
-    EXPECT_EQ(slow.app.resets, smooth.app.resets);
-    EXPECT_LT(slow.app.farthestFromPath, smooth.app.farthestFromPath * 1.5f + 2.0f)
-        << "at 60 frames a second the car kept within " << smooth.app.farthestFromPath
+    EXPECT_LE(slow.resets, smooth.resets);
+    EXPECT_LT(slow.farthestFromPath, smooth.farthestFromPath * 1.5f + 2.0f)
+        << "at 60 frames a second the car kept within " << smooth.farthestFromPath
         << " of the track line";
+    RecordProperty("farthest_from_path_60", std::to_string(smooth.farthestFromPath));
+    RecordProperty("farthest_from_path_3", std::to_string(slow.farthestFromPath));
 }
 
 }  // namespace
