@@ -7,7 +7,9 @@
 #include "render/octree_node.h"
 #include "scene/fade.h"
 #include "scene/node_registry.h"
+#include "terrain/companions/global_terra_shadow.h"
 #include "terrain/companions/terra_layer.h"
+#include "terrain/companions/terra_shadow.h"
 
 // Every node and companion type the scene files may name, one line each, in
 // the order the registry lists them. A type not built yet is skipped by the
@@ -26,5 +28,7 @@ void RegisterNodeTypes() {
     RegisterNodeDesc(&kHudDesc);
     RegisterNodeDesc(&kLoaderDesc);
     RegisterGfxDesc(&kTerraLayerDesc);
+    RegisterGfxDesc(&kGlobalTerraShadowDesc);
+    RegisterGfxDesc(&kTerraShadowDesc);
     RegisterGfxDesc(&kPhysicsDesc);
 }

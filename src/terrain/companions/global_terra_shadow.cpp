@@ -1,0 +1,335 @@
+#include "terrain/companions/global_terra_shadow.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "core/services.h"
+#include "physics/physics_node.h"
+#include "platform/d3dx8_texture.h"
+#include "platform/files.h"
+#include "render/buffer_pool.h"
+#include "render/emd_node.h"
+#include "scene/scene_manager.h"
+#include "terrain/companions/shadow_light.h"
+
+const GfxDesc<TNode_GFX_GlobalTerraShadow> kGlobalTerraShadowDesc("TerraGlobalShadow", "Terra");
+
+namespace {
+
+constexpr float kDegrees = 0.017453292f;
+constexpr const char* kPictureFolder = "Texture/TerraLayers/";
+constexpr const char* kPictureFormat = "Texture/TerraLayers/ShQuad%d.bmp";
+
+// Looks straight down (a hair off vertical, so "up" still means +z) at the
+// quad's centre from 100 units up.
+D3DXMATRIX QuadView(const OverlayQuad& quad) {
+    const float a = -89.9f * kDegrees, yaw = 90.0f * kDegrees;
+    const D3DXVECTOR3 eye(quad.x0 + quad.halfW, 100.0f, quad.z0 - quad.halfD);
+    const D3DXVECTOR3 at =
+        eye + D3DXVECTOR3(std::cos(a) * std::cos(yaw), std::sin(a), std::cos(a) * std::sin(yaw));
+    const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+    D3DXMATRIX view;
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    return view;
+}
+
+// The quad's nominal extent fills the target. The odd 100.82 and the w that
+// grows with depth + 1 are the game's own numbers, kept as they are.
+D3DXMATRIX QuadProjection(const OverlayQuad& quad) {
+    const float q = 1000.0f / 999.0f;
+    return D3DXMATRIX(100.82f / quad.halfW, 0, 0, 0,  //
+                      0, 100.82f / quad.halfD, 0, 0,  //
+                      0, 0, q, 1,                     //
+                      0, 0, -q, 1);
+}
+
+// The device's targets, put back when this goes out of scope.
+class SavedTargets {
+public:
+    explicit SavedTargets(IDirect3DDevice8* device) : device_(device) {
+        device->GetRenderTarget(&target_);
+        device->GetDepthStencilSurface(&depth_);
+        device->GetViewport(&viewport_);
+    }
+    ~SavedTargets() {
+        device_->SetRenderTarget(target_, depth_);
+        if (target_) target_->Release();
+        if (depth_) depth_->Release();
+        device_->SetViewport(&viewport_);
+    }
+    SavedTargets(const SavedTargets&) = delete;
+    SavedTargets& operator=(const SavedTargets&) = delete;
+
+private:
+    IDirect3DDevice8* device_;
+    IDirect3DSurface8* target_ = nullptr;
+    IDirect3DSurface8* depth_ = nullptr;
+    D3DVIEWPORT8 viewport_{};
+};
+
+}  // namespace
+
+bool CastsBakedShadow(const TNode* node) {
+    // Only meshes: the octree node draws the other meshes again, and would
+    // lay a second, misplaced shadow of all of them around the origin.
+    if (!node || node->GetDesc() != &kEmdDesc) return false;
+    for (const TNode_GFX* gfx : node->companions) {
+        if (gfx && gfx->GetDesc() == &kPhysicsDesc &&
+            static_cast<const TNode_GFX_Physics*>(gfx)->bodyKind != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TNode_GFX_GlobalTerraShadow::TNode_GFX_GlobalTerraShadow(const TNode_GFX_GlobalTerraShadow& other)
+    : TNode_GFX(other),
+      followMovers(other.followMovers),
+      footprintScale(other.footprintScale),
+      mapSize(other.mapSize),
+      quadTextureSize(other.quadTextureSize) {}
+
+const TNode_Terra* TNode_GFX_GlobalTerraShadow::Terra() const {
+    if (!owner || owner->GetDesc() != &kTerraDesc) return nullptr;
+    const auto* terra = static_cast<const TNode_Terra*>(owner);
+    return terra->HasGrid() ? terra : nullptr;
+}
+
+void TNode_GFX_GlobalTerraShadow::Attach(IDirect3DDevice8* device, TNode* node) {
+    ReleaseTargets();
+    TNode_GFX::Attach(device, node);
+    followMovers = false;
+    bakeCounter = 2;
+    lastCasterCount = -1;
+    mapSize = 1024;
+    quadTextureSize = 1024;
+    footprintScale = 10.0f;
+    shadowMap = gTextureCache.CreateTexture(mapSize, mapSize, TextureCache::kRenderTarget, true);
+    clearSource = gTextureCache.CreateTexture(mapSize, mapSize, TextureCache::kRenderTarget, true);
+    depthSurface = gTextureCache.CreateTexture(mapSize, mapSize, TextureCache::kDepthSurface, true);
+    const TNode_Terra* terra = Terra();
+    if (!terra) return;
+    // One quad over the whole grid, one step larger than the terrain.
+    quadCols = terra->cols;
+    quadRows = terra->rows;
+    std::vector<OverlayQuad> tiles;
+    terra->TileOverlayQuads(quadCols, quadRows, &tiles);
+    quads.reserve(tiles.size());
+    for (const OverlayQuad& tile : tiles) {
+        ShadowQuad quad;
+        static_cast<OverlayQuad&>(quad) = tile;
+        quad.shadow = gTextureCache.CreateTexture(quadTextureSize, quadTextureSize,
+                                                  TextureCache::kRenderTarget, false);
+        quads.push_back(quad);
+    }
+}
+
+void TNode_GFX_GlobalTerraShadow::Update(float) {
+    const TNode_Terra* terra = Terra();
+    if (!terra) return;
+    if (terra->dirty > 0) {
+        for (ShadowQuad& quad : quads) terra->BuildOverlayQuadMesh(&quad, quadTextureSize);
+    }
+    const int objects = gSceneManager.CountSceneObjects();
+    if (objects != lastCasterCount + 1) {
+        bakeCounter = 2;
+        lastCasterCount = objects - 1;
+    }
+    if (bakeCounter == 0) {
+        if (!followMovers) return;
+        bool moved = false;
+        const std::vector<TNode*>& list = gSceneManager.sceneObjects.children;
+        for (size_t i = 1; i < list.size() && !moved; ++i) moved = list[i]->dirty > 0;
+        if (!moved) return;
+    }
+    Bake(gSceneManager.device);
+    if (bakeCounter > 0) --bakeCounter;
+}
+
+bool TNode_GFX_GlobalTerraShadow::Bake(IDirect3DDevice8* device) {
+    const TNode_Terra* terra = Terra();
+    if (!device || !terra || quads.empty()) return false;
+    const auto start = std::chrono::steady_clock::now();
+    if (!Whiten(device)) return false;
+    IDirect3DSurface8* map = gTextureCache.GetSurface(shadowMap, 0);
+    IDirect3DSurface8* depth = gTextureCache.GetSurface(depthSurface, 0);  // the cache's own
+    int casters = 0;
+    if (map) {
+        const std::vector<TNode*>& list = gSceneManager.sceneObjects.children;
+        // The first entry is the terrain itself.
+        for (size_t i = 1; i < list.size(); ++i) {
+            if (!CastsBakedShadow(list[i])) continue;
+            BakeCaster(device, *terra, list[i], map, depth);
+            ++casters;
+        }
+        map->Release();
+    }
+    SavePictures();
+    ++bakeCount_;
+    lastBakeCasters_ = casters;
+    lastBakeMs_ =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    char line[160];
+    std::snprintf(line, sizeof line, "Terrain shadows baked: %d casters, %zu quads, %.0f ms",
+                  casters, quads.size(), lastBakeMs_);
+    gLogFile.Write(line);
+    return true;
+}
+
+bool TNode_GFX_GlobalTerraShadow::Whiten(IDirect3DDevice8* device) {
+    IDirect3DSurface8* source = gTextureCache.GetSurface(clearSource, 0);
+    if (!source) return false;
+    {
+        SavedTargets saved(device);
+        if (SUCCEEDED(device->SetRenderTarget(source, gTextureCache.GetSurface(depthSurface, 0))))
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    }
+    for (ShadowQuad& quad : quads) {
+        IDirect3DSurface8* target = gTextureCache.GetSurface(quad.shadow, 0);
+        if (!target) continue;
+        device->CopyRects(source, nullptr, 0, target, nullptr);
+        target->Release();
+    }
+    source->Release();
+    return true;
+}
+
+void TNode_GFX_GlobalTerraShadow::BakeCaster(IDirect3DDevice8* device, const TNode_Terra& terra,
+                                             TNode* caster, IDirect3DSurface8* map,
+                                             IDirect3DSurface8* depth) {
+    if (!DrawSilhouette(device, caster, map, depth)) return;
+    const ShadowFootprint f = FootprintOf(terra, *caster, footprintScale);
+    footprint[0] = f.centreX;
+    footprint[1] = f.centreZ;
+    footprint[2] = f.width;
+    footprint[3] = f.depth;
+    const int vertices = f.Cells() * 6;
+    // The buffer only grows: most casters fit the largest one so far.
+    if (footprintBuffer < 0 || vertices > footprintVertices_ ||
+        !gBufferPool.VertexBuffer(footprintBuffer)) {
+        gBufferPool.CreateVertexBuffer(&footprintBuffer, kFvfWorld, UINT(vertices));
+        footprintVertices_ = vertices;
+    }
+    footprintTriCount = 0;
+    auto* out = reinterpret_cast<TerraRenderVertex*>(gBufferPool.LockVertices(footprintBuffer));
+    if (!out) return;
+    footprintTriCount = EmitFootprint(terra, f, caster->position, true, out);
+    gBufferPool.UnlockVertices(footprintBuffer);
+    for (ShadowQuad& quad : quads) ProjectIntoQuad(device, quad, caster, depth);
+}
+
+void TNode_GFX_GlobalTerraShadow::ProjectIntoQuad(IDirect3DDevice8* device, ShadowQuad& quad,
+                                                  TNode* caster, IDirect3DSurface8* depth) {
+    IDirect3DSurface8* target = gTextureCache.GetSurface(quad.shadow, 0);
+    if (!target || footprintTriCount <= 0) {
+        if (target) target->Release();
+        return;
+    }
+    // The footprint lies flat at height 0, so the light is placed as if the
+    // caster stood there on its base: the shadow starts at the caster's foot
+    // whatever the height of the ground under it.
+    const D3DXVECTOR3 base(caster->position.x, caster->scale.x / 2, caster->position.z);
+    D3DXMATRIX lightView, lightProjection, oldView, oldProjection;
+    ShadowLight(base, &lightView, &lightProjection);
+    device->GetTransform(D3DTS_VIEW, &oldView);
+    device->GetTransform(D3DTS_PROJECTION, &oldProjection);
+    const D3DXMATRIX view = QuadView(quad), projection = QuadProjection(quad);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    const ShadowProjectionState state =
+        BeginShadowProjection(device, view, lightView, lightProjection);
+    // The depth surface still holds the silhouette's depths, unrelated to this
+    // picture: testing against it would punch holes in the shadow.
+    DWORD zEnable = TRUE;
+    device->GetRenderState(D3DRS_ZENABLE, &zEnable);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    gBufferPool.UseVertices(0, footprintBuffer);
+    gTextureCache.SetTexture(0, shadowMap);
+    {
+        SavedTargets saved(device);
+        if (SUCCEEDED(device->SetRenderTarget(target, depth)))
+            device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(footprintTriCount));
+    }
+    target->Release();
+    device->SetTexture(0, nullptr);
+    device->SetRenderState(D3DRS_ZENABLE, zEnable);
+    EndShadowProjection(device, state);
+    device->SetTransform(D3DTS_VIEW, &oldView);
+    device->SetTransform(D3DTS_PROJECTION, &oldProjection);
+}
+
+void TNode_GFX_GlobalTerraShadow::SavePictures() {
+    // A game folder without the layers' folder gets one; failing that, the write fails below.
+    std::error_code ignored;
+    std::filesystem::create_directories(ResolvePath(kPictureFolder), ignored);
+    for (size_t i = 0; i < quads.size(); ++i) {
+        IDirect3DSurface8* surface = gTextureCache.GetSurface(quads[i].shadow, 0);
+        if (!surface) continue;
+        char path[64];
+        std::snprintf(path, sizeof path, kPictureFormat, int(i));
+        const HRESULT result = D3DXSaveSurfaceToFileA(path, D3DXIFF_BMP, surface, nullptr, nullptr);
+        surface->Release();
+        // A read-only game folder only loses the copy on disk, and says so once.
+        if (FAILED(result) && !saveFailureLogged_) {
+            saveFailureLogged_ = true;
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "Could not write %s: baked shadows are kept in memory only", path);
+            gLogFile.Write(line);
+        }
+    }
+}
+
+void TNode_GFX_GlobalTerraShadow::Render(IDirect3DDevice8* device) {
+    if (!device || quads.empty()) return;
+    DWORD lighting = TRUE;
+    device->GetRenderState(D3DRS_LIGHTING, &lighting);
+    // Unlit: the picture alone multiplies the ground, white leaves it as it is.
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    for (const ShadowQuad& quad : quads) {
+        if (quad.triCount <= 0 || !ShadowBoxInView(quad.bounds)) continue;
+        gTextureCache.SetTexture(0, quad.shadow);
+        gBufferPool.UseVertices(0, quad.vb);
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(quad.triCount));
+        // A third of the triangles, as the statistics text has always counted them.
+        gSceneManager.AddTriangles(quad.triCount / 3);
+    }
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device->SetRenderState(D3DRS_LIGHTING, lighting);
+}
+
+void TNode_GFX_GlobalTerraShadow::ReleaseTargets() {
+    for (ShadowQuad& quad : quads) {
+        if (quad.vb >= 0) gBufferPool.ReleaseVertexBuffer(quad.vb);
+        quad.vb = -1;
+        gTextureCache.Unload(quad.shadow);
+    }
+    quads.clear();
+    gTextureCache.Unload(shadowMap);
+    gTextureCache.Unload(clearSource);
+    gTextureCache.Unload(depthSurface);
+    shadowMap = clearSource = depthSurface = TextureRef{};
+    if (footprintBuffer >= 0) gBufferPool.ReleaseVertexBuffer(footprintBuffer);
+    footprintBuffer = -1;
+    footprintVertices_ = 0;
+}
+
+void TNode_GFX_GlobalTerraShadow::Release() {
+    ReleaseTargets();
+}
+
+const TNode_GFX_Desc* TNode_GFX_GlobalTerraShadow::GetDesc() const {
+    return &kGlobalTerraShadowDesc;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Shadows of the static scenery baked into one picture per terrain quad in
+// the first updates after loading: every caster's silhouette seen from a light
+// above it is projected onto the flat ground under it and multiplied into the
+// quad's picture, which then darkens the ground every frame. Loose objects
+// (rigid bodies) move, so they cast no baked shadow.
+
+#include <vector>
+
+#include "render/texture_cache.h"
+#include "scene/node.h"
+#include "terrain/terra.h"
+
+struct ShadowQuad : OverlayQuad {
+    TextureRef shadow = {};  // render target of its own, quadTextureSize square
+};
+
+class TNode_GFX_GlobalTerraShadow : public TNode_GFX {
+public:
+    // A caster whose dirty counter is positive also bakes again. Never set by scenes.
+    bool followMovers = false;
+    float footprintScale = 10.0f;  // height divisor of the footprint
+    int mapSize = 1024;
+    int quadTextureSize = 1024;
+    float footprint[4] = {};  // centre x, centre z, width, depth of the last caster
+    int footprintTriCount = 0;
+    int footprintBuffer = -1;
+    int bakeCounter = 0;  // updates left that bake
+    int quadCols = 0, quadRows = 0;
+    int lastCasterCount = -1;  // object-list entries after the terrain at the last check
+    std::vector<ShadowQuad> quads;
+    TextureRef depthSurface = {};
+    TextureRef shadowMap = {};
+    TextureRef clearSource = {};  // may be the same target as the shadow map
+
+    TNode_GFX_GlobalTerraShadow() = default;
+    // A copy keeps the settings and makes its own quads and targets when attached.
+    TNode_GFX_GlobalTerraShadow(const TNode_GFX_GlobalTerraShadow& other);
+    TNode_GFX_GlobalTerraShadow& operator=(const TNode_GFX_GlobalTerraShadow&) = delete;
+
+    void Attach(IDirect3DDevice8* device, TNode* node) override;
+    void Update(float milliseconds) override;
+    void Render(IDirect3DDevice8* device) override;
+    void Release() override;
+    const TNode_GFX_Desc* GetDesc() const override;
+
+    // The owner when it is a terrain with a grid; the node stays idle otherwise.
+    const TNode_Terra* Terra() const;
+    // Every caster again, then the pictures written; false without a device or targets.
+    bool Bake(IDirect3DDevice8* device);
+
+    // How the bakes went, for the log and for tests.
+    int BakeCount() const { return bakeCount_; }
+    int LastBakeCasters() const { return lastBakeCasters_; }
+    double LastBakeMs() const { return lastBakeMs_; }
+
+private:
+    bool Whiten(IDirect3DDevice8* device);
+    void BakeCaster(IDirect3DDevice8* device, const TNode_Terra& terra, TNode* caster,
+                    IDirect3DSurface8* map, IDirect3DSurface8* depth);
+    void ProjectIntoQuad(IDirect3DDevice8* device, ShadowQuad& quad, TNode* caster,
+                         IDirect3DSurface8* depth);
+    void SavePictures();
+    void ReleaseTargets();
+
+    int footprintVertices_ = 0;  // capacity of the footprint buffer
+    int bakeCount_ = 0;
+    int lastBakeCasters_ = 0;
+    double lastBakeMs_ = 0;
+    bool saveFailureLogged_ = false;
+};
+
+// Scenery that casts a baked shadow: mesh nodes after the terrain, except
+// those given a loose (rigid) physics body.
+bool CastsBakedShadow(const TNode* node);
+
+extern const GfxDesc<TNode_GFX_GlobalTerraShadow> kGlobalTerraShadowDesc;

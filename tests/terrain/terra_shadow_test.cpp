@@ -1,0 +1,354 @@
+// Shadows on the ground drawn by the real device: boxes standing on a flat,
+// white terrain seen from straight above, their baked shadows darkening the
+// ground by the silhouette grey (twice where two overlap), a loose box
+// casting none, and a live shadow that follows a box as it moves, at the
+// detail levels that switch it on.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/services.h"
+#include "formats/bmp_tga.h"
+#include "frontend/race_launch.h"
+#include "meshes/mesh_builder.h"
+#include "platform/system.h"
+#include "render/view_frustum.h"
+#include "scene/node_registry.h"
+#include "scene/scene_manager.h"
+#include "support/captured_frame.h"
+#include "support/temp_dir.h"
+#include "terra_fixtures.h"
+#include "terrain/companions/global_terra_shadow.h"
+#include "terrain/companions/terra_shadow.h"
+
+namespace {
+
+// What the ground keeps under one silhouette: 1 - 0xBB / 255.
+constexpr float kUnderSilhouette = 1.0f - 187.0f / 255.0f;
+constexpr float kCameraHeight = 100.0f;
+
+std::string AsString(const formats::Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A box 4 wide, 10 tall and 4 deep, centred on its node's position.
+std::string BoxMesh() {
+    content::MeshBuilder builder;
+    builder.BeginObject("box");
+    builder.Box({0, 0, 0}, {4, 10, 4}, content::UvRect{});
+    return AsString(formats::WriteEmd(builder.Build()));
+}
+
+struct Caster {
+    std::string name;
+    float x, z;
+    float height = 10;
+    bool loose = false;  // a rigid physics body
+    bool projected = false;
+};
+
+std::string CasterRecord(const Caster& c) {
+    char data[256];
+    std::snprintf(data, sizeof data, "1 0 0\n0 1 0\n0 0 1\n%g %g %g\n%g\n\"box.emd\"\n", c.x,
+                  c.height / 2, c.z, c.height);
+    std::string text = "EMD " + c.name + "\nBegin\n" + data + "End\n";
+    if (!c.loose && !c.projected) return text;
+    text += "GFX\nBegin\n";
+    if (c.loose) text += "TokamakPhysics\nBegin\n1\n0 0 0 4 10 4 0\n5\n1\nEnd\n";
+    if (c.projected) text += "TerraProjShadow\nBegin\nEnd\n";
+    return text + "End\n";
+}
+
+// A flat terrain at height 0, 9 x 9 vertices over 80 x 80 units, all white.
+std::string ShadowScene(const std::vector<Caster>& casters, bool globalShadow) {
+    const std::string ground = TerraBlock({"white.bmp"}, 80, 80, 9, 9, [](int, int) {
+        return GroundVertex{1, 0};
+    });
+    std::string text = "SceneObjects Begin\n Terra Terra Begin\n" + ground + " End\n";
+    if (globalShadow) text += " GFX Begin\n  TerraGlobalShadow Begin End\n End\n";
+    for (const Caster& c : casters) text += CasterRecord(c);
+    text += "End\nSceneControllers Begin End\nPostEffects Begin End\n";
+    return std::to_string(1 + casters.size()) + "\n" + text;
+}
+
+void WriteGameFolder(const ScopedGameDir& dir) {
+    dir.WriteFile("video.ini",
+                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
+                  "MultiSampleType=0\nBrightness=100\n");
+    dir.WriteFile("Data/GUI/Font.tga",
+                  AsString(formats::WriteTga(formats::Image(512, 256, 0xFFFFFFFF))));
+    std::string widths;
+    for (int i = 0; i < 128; ++i) widths += std::to_string(32 + i) + "=30\n";
+    dir.WriteFile("Data/GUI/FontWidth.ini", widths);
+    dir.WriteFile("Texture/Loading.tga", AsString(formats::WriteTga(formats::Image(8, 8))));
+    dir.WriteFile("Texture/Loading_bar.jpg",
+                  AsString(formats::WriteBmp(formats::Image(8, 8, 0xFF808080))));
+    dir.WriteFile("Texture/Terra/Black.bmp",
+                  AsString(formats::WriteBmp(formats::Image(8, 8, 0xFF000000))));
+    dir.WriteFile("Texture/Terra/white.bmp",
+                  AsString(formats::WriteBmp(formats::Image(8, 8, 0xFFFFFFFF))));
+    // The casters, and the meshes every mesh node and physics body loads.
+    for (const char* name : {"box.emd", "Sphere.EMD", "Cube.emd", "cylinder.EMD"})
+        dir.WriteFile(std::string("Meshes/") + name, BoxMesh());
+}
+
+// Runs scenes by hand: each frame updates the scene, draws it from 100 units
+// straight above the origin and keeps the picture. `step` runs before each
+// frame's update with the frame's number.
+class ShadowApp : public C_App {
+public:
+    std::string scene;
+    int projSwitch = 1;
+    std::function<void(int)> step;
+    std::map<int, CapturedFrame> frames;
+    bool loaded = false;
+
+    void InitGame() override {
+        gSceneManager.Setup(gVideoSystem.device);
+        gVideoSystem.device->CapturePresentedFrames(true);
+        SetGfxSwitch("TerraProjShadow", projSwitch, projSwitch);
+        loaded = gSceneManager.LoadSceneText(scene, "shadows.txt") == 0;
+        if (!loaded) return;
+        gSceneManager.Update(0);
+        gSceneManager.Start();
+    }
+    void Update(float milliseconds) override {
+        if (step) step(frame_);
+        gSceneManager.Update(milliseconds);
+    }
+    void Render() override {
+        frames[frame_] = DrawFrame();
+        ++frame_;
+    }
+
+    // Draws the scene, presents it and hands back the picture.
+    static CapturedFrame DrawFrame() {
+        IDirect3DDevice8* device = gVideoSystem.device;
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        D3DXMATRIX view;
+        SetViewMatrix(&view, D3DXVECTOR3(0, kCameraHeight, 0), D3DXVECTOR3(0, 0, 0.001f),
+                      D3DXVECTOR3(0, 1, 0));
+        device->SetTransform(D3DTS_VIEW, &view);
+        UpdateFrustum(device, ViewFrustum);
+        SetSceneRenderState(device);
+        gSceneManager.Render();
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        CapturedFrame frame;
+        frame.Grab(device);
+        return frame;
+    }
+
+    // Brightness (0..255, red) of the ground at a world point in a kept frame.
+    int Ground(int frame, float x, float z) const { return GroundIn(frames.at(frame), x, z); }
+    static int GroundIn(const CapturedFrame& frame, float x, float z) {
+        const float m11 = 1 / std::tan(0.94247776f / 2), m22 = 1 / std::tan(0.7679449f / 2);
+        const float fx = 0.5f + 0.5f * m11 * x / kCameraHeight;
+        const float fy = 0.5f - 0.5f * m22 * z / kCameraHeight;
+        return frame.At(fx, fy).r;
+    }
+
+private:
+    int frame_ = 0;
+};
+
+class TerraShadowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteGameFolder(dir_);
+        SetDialogsEnabled(false);
+        Warnings().clear();
+        SetMessageBoxSink([](const char* caption, const char* text) {
+            Warnings().push_back(std::string(caption) + ": " + text);
+        });
+    }
+    void TearDown() override { SetMessageBoxSink(nullptr); }
+
+    static std::vector<std::string>& Warnings() {
+        static std::vector<std::string> warnings;
+        return warnings;
+    }
+
+    // Runs the app for `frames` frames and checks nothing was reported.
+    void Run(ShadowApp& app, int frames) {
+        RunOptions options;
+        options.frames = frames;
+        options.fixedDtMs = 16;
+        app.SetRunOptions(options);
+        ASSERT_TRUE(app.Create(nullptr));
+        EXPECT_EQ(app.Run(), 0);
+        EXPECT_TRUE(app.loaded);
+        for (const std::string& warning : Warnings()) ADD_FAILURE() << warning;
+    }
+
+    ScopedGameDir dir_;
+};
+
+// A ground point 4.5 units beyond a box's corner towards +x and +z lies in its
+// shadow: the light stands 60 up and 25 back along -x and -z.
+constexpr float kShadowReach = 4.5f;
+
+TEST_F(TerraShadowTest, BakedShadowsDarkenTheGroundByTheSilhouetteGreyAndMultiplyWhereTheyOverlap) {
+    ShadowApp app;
+    app.scene = ShadowScene(
+        {
+            {"single", -20, 20},
+            // The tall one's shadow reaches over the short one's.
+            {"near", 15, -20},
+            {"far", 7, -28, 20},
+            {"loose", -20, -20, 10, true},
+        },
+        true);
+    int bakes = -1;
+    app.step = [&bakes](int frame) {
+        if (frame != 2) return;
+        TNode* terra = gSceneManager.FindNode("Terra").node;
+        ASSERT_TRUE(terra && terra->companions.size() == 1);
+        bakes = static_cast<TNode_GFX_GlobalTerraShadow*>(terra->companions[0])->BakeCount();
+    };
+    Run(app, 3);
+    ASSERT_GE(app.frames.size(), 2u);
+    const int last = app.frames.rbegin()->first;
+
+    // Open ground far from every box.
+    const int open = app.Ground(last, 0, 0);
+    ASSERT_GT(open, 150);
+    const struct {
+        const char* where;
+        float x, z;
+        float expected;  // of the open ground
+    } probes[] = {
+        {"one box's shadow", -20 + kShadowReach, 20 + kShadowReach, kUnderSilhouette},
+        {"beside it, towards the light", -20 - 4, 20 - 4, 1.0f},
+        // The tall box stands 8 back towards the light; its shadow reaches past the short one.
+        {"two overlapping shadows", 15 + 2.5f, -20 + 2.5f, kUnderSilhouette * kUnderSilhouette},
+        {"the tall box's shadow alone", 7 + kShadowReach, -28 + kShadowReach, kUnderSilhouette},
+        {"where a loose box's shadow would fall", -20 + kShadowReach, -20 + kShadowReach, 1.0f},
+    };
+    for (const auto& probe : probes) {
+        const int seen = app.Ground(last, probe.x, probe.z);
+        EXPECT_NEAR(seen, open * probe.expected, 12) << probe.where;
+    }
+
+    // Baked in the update before the start and in the first frame's, then left alone.
+    EXPECT_EQ(bakes, 2);
+    EXPECT_TRUE(dir_.Exists("Texture/TerraLayers/ShQuad0.bmp"));
+}
+
+TEST_F(TerraShadowTest, BakesWithoutItsPictureFileWhereTheFolderCannotBeWritten) {
+    // A file where the pictures' folder should be: no user, root included, can write there.
+    dir_.WriteFile("Texture/TerraLayers", "not a folder");
+    ShadowApp app;
+    app.scene = ShadowScene({{"single", -20, 20}}, true);
+    Run(app, 3);
+    ASSERT_GE(app.frames.size(), 2u);
+    const int last = app.frames.rbegin()->first;
+    const int open = app.Ground(last, 0, 0);
+    EXPECT_NEAR(app.Ground(last, -20 + kShadowReach, 20 + kShadowReach), open * kUnderSilhouette,
+                12);
+    // Two bakes, one line.
+    const std::string log = dir_.ReadFile("Log.txt");
+    const std::string line = "Could not write Texture/TerraLayers/ShQuad0.bmp";
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+}
+
+TEST_F(TerraShadowTest, ProjectedShadowFollowsABoxThatMovesAndIsRemadeOnlyWhenItMoves) {
+    ShadowApp app;
+    app.scene = ShadowScene({{"mover", -20, 0, 10, true, true}}, false);
+    int madeBeforeMove = -1, madeAfterMove = -1;
+    app.step = [&](int frame) {
+        TNode* mover = gSceneManager.FindNode("mover").node;
+        ASSERT_TRUE(mover && mover->companions.size() == 2);
+        const auto* shadow = static_cast<TNode_GFX_TerraShadow*>(mover->companions[1]);
+        if (frame == 3) {
+            madeBeforeMove = shadow->RebuildCount();
+            mover->Move(20, 0, 0);
+        }
+        if (frame == 6) madeAfterMove = shadow->RebuildCount();
+    };
+    Run(app, 7);
+    ASSERT_GE(app.frames.size(), 7u);
+
+    const int open = app.Ground(2, 20, 20);
+    ASSERT_GT(open, 150);
+    const float before[2] = {-20 + kShadowReach, kShadowReach};
+    const float after[2] = {kShadowReach, kShadowReach};
+    EXPECT_NEAR(app.Ground(2, before[0], before[1]), open * kUnderSilhouette, 12);
+    EXPECT_NEAR(app.Ground(2, after[0], after[1]), open, 12);
+    EXPECT_NEAR(app.Ground(6, before[0], before[1]), open, 12);
+    EXPECT_NEAR(app.Ground(6, after[0], after[1]), open * kUnderSilhouette, 12);
+    // Once after loading, once after the move; resting frames only draw.
+    EXPECT_EQ(madeBeforeMove, 1);
+    EXPECT_EQ(madeAfterMove, 2);
+}
+
+// Loads one scene after another as races at each detail level would, on a
+// good and on a weak adapter, and looks at both kinds of shadow.
+class DetailApp : public C_App {
+public:
+    std::string scene;
+    struct Seen {
+        int level;
+        bool weak;
+        int open, baked, projected;
+        bool projectedActive;
+    };
+    std::vector<Seen> seen;
+
+    void InitGame() override {
+        gSceneManager.Setup(gVideoSystem.device);
+        gVideoSystem.device->CapturePresentedFrames(true);
+        for (int weak = 0; weak < 2; ++weak) {
+            for (int level = 0; level <= 7; ++level) {
+                SetRaceGfxSwitches(level, weak != 0);
+                if (gSceneManager.LoadSceneText(scene, "levels.txt") != 0) return;
+                gSceneManager.Update(0);
+                gSceneManager.Start();
+                gSceneManager.Update(16);
+                const CapturedFrame frame = ShadowApp::DrawFrame();
+                TNode* loose = gSceneManager.FindNode("loose").node;
+                const auto* shadow = static_cast<TNode_GFX_TerraShadow*>(loose->companions[1]);
+                seen.push_back({level, weak != 0, ShadowApp::GroundIn(frame, 0, 0),
+                                ShadowApp::GroundIn(frame, -20 + kShadowReach, 20 + kShadowReach),
+                                ShadowApp::GroundIn(frame, 20 + kShadowReach, -20 + kShadowReach),
+                                gTextureCache.IsLoaded(shadow->silhouette)});
+                gSceneManager.Stop();
+                gSceneManager.Clear();
+            }
+        }
+    }
+    void Update(float) override {}
+    void Render() override {}
+};
+
+TEST_F(TerraShadowTest, ProjectedShadowsDrawOnlyAtTheDetailLevelsThatSwitchThemOnBakedOnesAlways) {
+    DetailApp app;
+    app.scene = ShadowScene({{"still", -20, 20}, {"loose", 20, -20, 10, true, true}}, true);
+    RunOptions options;
+    options.frames = 1;
+    app.SetRunOptions(options);
+    ASSERT_TRUE(app.Create(nullptr));
+    EXPECT_EQ(app.Run(), 0);
+    for (const std::string& warning : Warnings()) ADD_FAILURE() << warning;
+    ASSERT_EQ(app.seen.size(), 16u);
+    for (const DetailApp::Seen& s : app.seen) {
+        const bool on = s.level >= 6 && !s.weak;
+        SCOPED_TRACE("detail " + std::to_string(s.level) + (s.weak ? ", weak adapter" : ""));
+        ASSERT_GT(s.open, 150);
+        EXPECT_NEAR(s.baked, s.open * kUnderSilhouette, 12);
+        EXPECT_NEAR(s.projected, on ? s.open * kUnderSilhouette : s.open, 12);
+        EXPECT_EQ(s.projectedActive, on);
+    }
+}
+
+}  // namespace
