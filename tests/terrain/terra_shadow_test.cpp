@@ -207,12 +207,14 @@ TEST_F(TerraShadowTest, BakedShadowsDarkenTheGroundByTheSilhouetteGreyAndMultipl
             {"loose", -20, -20, 10, true},
         },
         true);
-    int bakes = -1;
-    app.step = [&bakes](int frame) {
+    int bakes = -1, skipped = -1;
+    app.step = [&](int frame) {
         if (frame != 2) return;
         TNode* terra = gSceneManager.FindNode("Terra").node;
         ASSERT_TRUE(terra && terra->companions.size() == 1);
-        bakes = static_cast<TNode_GFX_GlobalTerraShadow*>(terra->companions[0])->BakeCount();
+        const auto* shadow = static_cast<TNode_GFX_GlobalTerraShadow*>(terra->companions[0]);
+        bakes = shadow->BakeCount();
+        skipped = shadow->SkippedBakes();
     };
     Run(app, 3);
     ASSERT_GE(app.frames.size(), 2u);
@@ -238,8 +240,10 @@ TEST_F(TerraShadowTest, BakedShadowsDarkenTheGroundByTheSilhouetteGreyAndMultipl
         EXPECT_NEAR(seen, open * probe.expected, 12) << probe.where;
     }
 
-    // Baked in the update before the start and in the first frame's, then left alone.
-    EXPECT_EQ(bakes, 2);
+    // Baked once the boxes had been placed (the first frame's update); the
+    // second bake would have drawn the same picture and was left out.
+    EXPECT_EQ(bakes, 1);
+    EXPECT_EQ(skipped, 1);
     EXPECT_TRUE(dir_.Exists("Texture/TerraLayers/ShQuad0.bmp"));
 }
 
@@ -248,13 +252,25 @@ TEST_F(TerraShadowTest, BakesWithoutItsPictureFileWhereTheFolderCannotBeWritten)
     dir_.WriteFile("Texture/TerraLayers", "not a folder");
     ShadowApp app;
     app.scene = ShadowScene({{"single", -20, 20}}, true);
-    Run(app, 3);
+    int bakes = -1;
+    app.step = [&bakes](int frame) {
+        auto* shadow = static_cast<TNode_GFX_GlobalTerraShadow*>(
+            gSceneManager.FindNode("Terra").node->companions[0]);
+        // Following a box that moves bakes again, in each update it is marked changed.
+        if (frame == 2) {
+            shadow->followMovers = true;
+            gSceneManager.FindNode("single").node->Move(-1, 0, 0);
+        }
+        bakes = shadow->BakeCount();
+    };
+    Run(app, 5);
     ASSERT_GE(app.frames.size(), 2u);
     const int last = app.frames.rbegin()->first;
     const int open = app.Ground(last, 0, 0);
-    EXPECT_NEAR(app.Ground(last, -20 + kShadowReach, 20 + kShadowReach), open * kUnderSilhouette,
+    EXPECT_NEAR(app.Ground(last, -21 + kShadowReach, 20 + kShadowReach), open * kUnderSilhouette,
                 12);
-    // Two bakes, one line.
+    EXPECT_GE(bakes, 3);
+    // Every bake failed to write, one line says so.
     const std::string log = dir_.ReadFile("Log.txt");
     const std::string line = "Could not write Texture/TerraLayers/ShQuad0.bmp";
     const size_t first = log.find(line);

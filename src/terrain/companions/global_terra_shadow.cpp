@@ -102,6 +102,7 @@ void TNode_GFX_GlobalTerraShadow::Attach(IDirect3DDevice8* device, TNode* node) 
     ReleaseTargets();
     TNode_GFX::Attach(device, node);
     followMovers = false;
+    placementAwaited_ = false;
     bakeCounter = 2;
     lastCasterCount = -1;
     mapSize = 1024;
@@ -145,8 +146,53 @@ void TNode_GFX_GlobalTerraShadow::Update(float) {
         for (size_t i = 1; i < list.size() && !moved; ++i) moved = list[i]->dirty > 0;
         if (!moved) return;
     }
-    Bake(gSceneManager.device);
+    // Casters place themselves in their own updates, which come after this
+    // one: in the first update after loading none has yet, and a bake would
+    // draw every one of them at the origin. That bake waits one update.
+    if (!placementAwaited_ && AnyCasterUnplaced()) {
+        placementAwaited_ = true;
+        return;
+    }
+    // The second bake of a pair draws the same picture again when nothing has
+    // moved since the first, so it is left out.
+    const uint64_t signature = CasterSignature(*terra);
+    if (bakeCounter == 1 && bakeCount_ > 0 && signature == bakedSignature_) {
+        bakeCounter = 0;
+        ++skippedBakes_;
+        return;
+    }
+    if (Bake(gSceneManager.device)) bakedSignature_ = signature;
     if (bakeCounter > 0) --bakeCounter;
+}
+
+bool TNode_GFX_GlobalTerraShadow::AnyCasterUnplaced() const {
+    const std::vector<TNode*>& list = gSceneManager.sceneObjects.children;
+    for (size_t i = 1; i < list.size(); ++i) {
+        if (CastsBakedShadow(list[i]) && list[i]->dirty >= 2) return true;
+    }
+    return false;
+}
+
+uint64_t TNode_GFX_GlobalTerraShadow::CasterSignature(const TNode_Terra& terra) const {
+    // FNV-1a over everything a bake's picture depends on.
+    uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    };
+    const float grid[4] = {terra.width, terra.depth, float(terra.cols), float(terra.rows)};
+    add(grid, sizeof grid);
+    const std::vector<TNode*>& list = gSceneManager.sceneObjects.children;
+    for (size_t i = 1; i < list.size(); ++i) {
+        const TNode* caster = list[i];
+        if (!CastsBakedShadow(caster)) continue;
+        add(&caster, sizeof caster);
+        add(&caster->world, sizeof caster->world);
+        add(caster->bounds, sizeof caster->bounds);
+        add(&caster->position, sizeof caster->position);
+        add(&caster->scale, sizeof caster->scale);
+    }
+    return hash;
 }
 
 bool TNode_GFX_GlobalTerraShadow::Bake(IDirect3DDevice8* device) {

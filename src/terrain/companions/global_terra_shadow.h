@@ -5,6 +5,7 @@
 // quad's picture, which then darkens the ground every frame. Loose objects
 // (rigid bodies) move, so they cast no baked shadow.
 
+#include <cstdint>
 #include <vector>
 
 #include "render/texture_cache.h"
@@ -51,10 +52,13 @@ public:
 
     // How the bakes went, for the log and for tests.
     int BakeCount() const { return bakeCount_; }
+    int SkippedBakes() const { return skippedBakes_; }
     int LastBakeCasters() const { return lastBakeCasters_; }
     double LastBakeMs() const { return lastBakeMs_; }
 
 private:
+    bool AnyCasterUnplaced() const;
+    uint64_t CasterSignature(const TNode_Terra& terra) const;
     bool Whiten(IDirect3DDevice8* device);
     void BakeCaster(IDirect3DDevice8* device, const TNode_Terra& terra, TNode* caster,
                     IDirect3DSurface8* map, IDirect3DSurface8* depth);
@@ -65,6 +69,9 @@ private:
 
     int footprintVertices_ = 0;  // capacity of the footprint buffer
     int bakeCount_ = 0;
+    int skippedBakes_ = 0;
+    bool placementAwaited_ = false;
+    uint64_t bakedSignature_ = 0;
     int lastBakeCasters_ = 0;
     double lastBakeMs_ = 0;
     bool saveFailureLogged_ = false;
