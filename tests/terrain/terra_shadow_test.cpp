@@ -256,7 +256,7 @@ TEST_F(TerraShadowTest, BakesWithoutItsPictureFileWhereTheFolderCannotBeWritten)
     app.step = [&bakes](int frame) {
         auto* shadow = static_cast<TNode_GFX_GlobalTerraShadow*>(
             gSceneManager.FindNode("Terra").node->companions[0]);
-        // Following a box that moves bakes again, in each update it is marked changed.
+        // Following a box that moves bakes again once it has been placed.
         if (frame == 2) {
             shadow->followMovers = true;
             gSceneManager.FindNode("single").node->Move(-1, 0, 0);
@@ -269,7 +269,7 @@ TEST_F(TerraShadowTest, BakesWithoutItsPictureFileWhereTheFolderCannotBeWritten)
     const int open = app.Ground(last, 0, 0);
     EXPECT_NEAR(app.Ground(last, -21 + kShadowReach, 20 + kShadowReach), open * kUnderSilhouette,
                 12);
-    EXPECT_GE(bakes, 3);
+    EXPECT_GE(bakes, 2);
     // Every bake failed to write, one line says so.
     const std::string log = dir_.ReadFile("Log.txt");
     const std::string line = "Could not write Texture/TerraLayers/ShQuad0.bmp";

@@ -20,6 +20,7 @@ const GfxDesc<TNode_GFX_GlobalTerraShadow> kGlobalTerraShadowDesc("TerraGlobalSh
 namespace {
 
 constexpr float kDegrees = 0.017453292f;
+constexpr int kMaxPlacementWaits = 3;
 constexpr const char* kPictureFolder = "Texture/TerraLayers/";
 constexpr const char* kPictureFormat = "Texture/TerraLayers/ShQuad%d.bmp";
 
@@ -102,7 +103,7 @@ void TNode_GFX_GlobalTerraShadow::Attach(IDirect3DDevice8* device, TNode* node) 
     ReleaseTargets();
     TNode_GFX::Attach(device, node);
     followMovers = false;
-    placementAwaited_ = false;
+    placementWaits_ = 0;
     bakeCounter = 2;
     lastCasterCount = -1;
     mapSize = 1024;
@@ -147,10 +148,11 @@ void TNode_GFX_GlobalTerraShadow::Update(float) {
         if (!moved) return;
     }
     // Casters place themselves in their own updates, which come after this
-    // one: in the first update after loading none has yet, and a bake would
-    // draw every one of them at the origin. That bake waits one update.
-    if (!placementAwaited_ && AnyCasterUnplaced()) {
-        placementAwaited_ = true;
+    // one: in the first update after loading none has yet (a bake would draw
+    // them all at the origin), and the race moves its start line when it
+    // starts. The bake waits for them, a few updates at most.
+    if (placementWaits_ < kMaxPlacementWaits && AnyCasterUnplaced()) {
+        ++placementWaits_;
         return;
     }
     // The second bake of a pair draws the same picture again when nothing has

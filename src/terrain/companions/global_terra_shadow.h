@@ -70,7 +70,7 @@ private:
     int footprintVertices_ = 0;  // capacity of the footprint buffer
     int bakeCount_ = 0;
     int skippedBakes_ = 0;
-    bool placementAwaited_ = false;
+    int placementWaits_ = 0;  // updates a bake has waited for casters to be placed
     uint64_t bakedSignature_ = 0;
     int lastBakeCasters_ = 0;
     double lastBakeMs_ = 0;
