@@ -192,7 +192,7 @@ void C_App::InitGame() {
     }
     if (!Options().scene.empty() || !Options().race.empty()) {
         gSceneManager.Setup(Device());
-        if (!Options().scene.empty() && !viewer_.Start(Options())) {
+        if (!Options().scene.empty() && !viewer_.Start(Options(), IsWeakAdapter())) {
             SetExitStatus(1);
             PostMessageA(gWindow, WM_CLOSE, 0, 0);
         }

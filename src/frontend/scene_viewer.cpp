@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/frame_globals.h"
+#include "frontend/race_launch.h"
 #include "render/view_frustum.h"
 #include "scene/scene_manager.h"
 
@@ -15,7 +17,9 @@ ViewerCamera CameraFromAngles(float x, float y, float z, float yawDegrees, float
     return ViewerCamera{eye, eye + look};
 }
 
-bool SceneViewer::Start(const RunOptions& options) {
+bool SceneViewer::Start(const RunOptions& options, bool weakAdapter) {
+    gSceneManager.SetDetailLevel(options.detail >= 0 ? options.detail : DetailLevel);
+    SetRaceGfxSwitches(gSceneManager.GetDetailLevel(), weakAdapter);
     if (gSceneManager.LoadScene(options.scene.c_str()) != 0) {
         std::fprintf(stderr, "dunmarrow: the scene %s could not be loaded\n",
                      options.scene.c_str());

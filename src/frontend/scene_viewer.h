@@ -15,8 +15,9 @@ ViewerCamera CameraFromAngles(float x, float y, float z, float yawDegrees, float
 
 class SceneViewer {
 public:
-    // False (with a message on stderr) when the scene cannot be loaded.
-    bool Start(const RunOptions& options);
+    // False (with a message on stderr) when the scene cannot be loaded. The
+    // terrain companions are switched as a race at the detail level would switch them.
+    bool Start(const RunOptions& options, bool weakAdapter);
     void Update(float milliseconds);
     void Render(IDirect3DDevice8* device);
     bool Active() const { return active_; }

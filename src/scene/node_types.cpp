@@ -8,7 +8,9 @@
 #include "scene/fade.h"
 #include "scene/node_registry.h"
 #include "terrain/companions/global_terra_shadow.h"
+#include "terrain/companions/terra_decal.h"
 #include "terrain/companions/terra_layer.h"
+#include "terrain/companions/terra_road.h"
 #include "terrain/companions/terra_shadow.h"
 
 // Every node and companion type the scene files may name, one line each, in
@@ -28,6 +30,8 @@ void RegisterNodeTypes() {
     RegisterNodeDesc(&kHudDesc);
     RegisterNodeDesc(&kLoaderDesc);
     RegisterGfxDesc(&kTerraLayerDesc);
+    RegisterGfxDesc(&kTerraRoadDesc);
+    RegisterGfxDesc(&kTerraDecalDesc);
     RegisterGfxDesc(&kGlobalTerraShadowDesc);
     RegisterGfxDesc(&kTerraShadowDesc);
     RegisterGfxDesc(&kPhysicsDesc);

@@ -8,7 +8,7 @@ set -euo pipefail
 game_binary="$1"
 content_tool="$2"
 folder="$3"
-PENDING_TYPES="TerraRoad TerraDecal"
+PENDING_TYPES=""
 
 make_game_folder "$folder" "$content_tool"
 output=$("$game_binary" --game-dir "$folder" --no-dialogs --validate-data 2>/dev/null || true)

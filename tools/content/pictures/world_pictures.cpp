@@ -119,13 +119,14 @@ const Material kMaterials[] = {
     {"Texture/Terra/olive_grass.jpg", 256, 0xFF9AA060u, 0xFF5A6030u, Pattern::kLeaves, 8},
 };
 
-// A road strip: u across the road with see-through shoulders, v along it.
+// A road strip: u along the road (the ribbons' texture length), v across it
+// with see-through shoulders.
 Image PaintRoad(uint32_t base, uint32_t dark, uint32_t seed) {
-    Image img(128, 256);
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 128; ++x) {
-            float across = std::fabs(float(x) + 0.5f - 64) / 64;
-            float n = Fractal(float(x) / 16, float(y) / 16, seed, 4, 16);
+    Image img(256, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) {
+            float across = std::fabs(float(y) + 0.5f - 64) / 64;
+            float n = Fractal(float(y) / 16, float(x) / 16, seed, 4, 16);
             float rut = std::exp(-std::pow((across - 0.45f) * 9, 2.0f)) * 0.35f;
             uint32_t c = Mix(base, dark, std::clamp(rut + (0.5f - n) * 0.8f + 0.25f, 0.0f, 1.0f));
             float edge = std::clamp((1.0f - across) * 6.0f + (n - 0.5f) * 1.5f, 0.0f, 1.0f);
@@ -134,6 +135,7 @@ Image PaintRoad(uint32_t base, uint32_t dark, uint32_t seed) {
     return img;
 }
 
+// Decals are alpha-tested at 150: what should show needs more alpha than that.
 Image PaintDecal(int kind, uint32_t seed) {
     Image img(128, 128, 0x00000000u);
     Rng rng(seed, "decal" + std::to_string(kind));
@@ -143,12 +145,12 @@ Image PaintDecal(int kind, uint32_t seed) {
                 for (int y = 0; y < 128; ++y)
                     FillRect(img, z - 7 + std::sin(float(y) / 20) * 4, float(y),
                              z + 7 + std::sin(float(y) / 20) * 4, float(y + 1),
-                             Argb(150, 20, 18, 16));
+                             Argb(180, 20, 18, 16));
             break;
         case 1:  // oil stain
             for (int i = 0; i < 6; ++i)
                 FillCircle(img, float(rng.Range(40, 88)), float(rng.Range(40, 88)),
-                           float(rng.Range(12, 30)), Argb(120, 12, 12, 16));
+                           float(rng.Range(12, 30)), Argb(180, 12, 12, 16));
             break;
         case 2:  // puddle
             for (int i = 0; i < 5; ++i)

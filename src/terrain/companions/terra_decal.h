@@ -1,0 +1,50 @@
+#pragma once
+// Small pictures laid on the ground (arrows, tyre marks, puddles) without
+// touching the ground textures: each decal covers the terrain cells under
+// its rotated rectangle with terrain-shaped triangles whose texture
+// coordinates place the picture in the rectangle; outside it the border
+// colour is transparent and the alpha test cuts it away.
+
+#include <vector>
+
+#include "render/texture_cache.h"
+#include "scene/node.h"
+#include "terrain/terra.h"
+
+struct TerraDecalItem {
+    float angle = 0;  // degrees about the vertical axis
+    float x = 0, z = 0;
+    float sizeX = 0, sizeZ = 0;  // along the picture's u and v axes, world units
+    int triCount = 0;
+    int vb = -1;
+    TextureRef texture = {};
+    float bounds[6] = {};  // max x, min x, max y, min y, max z, min z
+    int vbVertices = 0;    // what the buffer under vb was made for
+};
+
+class TNode_GFX_TerraDecal : public TNode_GFX {
+public:
+    std::vector<TerraDecalItem> decals;
+    int rebuildCounter = 0;
+
+    TNode_GFX_TerraDecal() = default;
+    // A copy makes buffers of its own on its next update.
+    TNode_GFX_TerraDecal(const TNode_GFX_TerraDecal& other);
+    TNode_GFX_TerraDecal& operator=(const TNode_GFX_TerraDecal&) = delete;
+
+    void Load(SceneReader& in) override;
+    void Attach(IDirect3DDevice8* device, TNode* node) override;
+    void Update(float milliseconds) override;
+    void Render(IDirect3DDevice8* device) override;
+    void Release() override;
+    const TNode_GFX_Desc* GetDesc() const override;
+
+    // The owner when it is a terrain with a grid.
+    const TNode_Terra* Terra() const;
+    // The companion switch: decals are built and drawn only while it is non-zero.
+    static bool Enabled();
+    // Fills the decal's buffer with the cells under its rectangle.
+    void RebuildDecal(TerraDecalItem& decal) const;
+};
+
+extern const GfxDesc<TNode_GFX_TerraDecal> kTerraDecalDesc;
