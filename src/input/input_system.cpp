@@ -152,10 +152,36 @@ bool InputSystem::MouseButton(int button) const {
 }
 
 int InputSystem::TypedChar() const {
-    if (!keyboard || eventCount == 0 || !(events[0].dwData & 0x80)) return -1;
+    return TypedCharAt(0);
+}
+
+bool InputSystem::ShiftHeldAt(DWORD index) const {
+    const DWORD count = eventCount < kKeyEventBufferSize ? eventCount : kKeyEventBufferSize;
+    bool held = false;
+    for (const BYTE shiftKey : {DIK_LSHIFT, DIK_RSHIFT}) {
+        // Held at the start of the frame: the opposite of its first event this
+        // frame, or the state now when it has none.
+        bool down = (keys[shiftKey] & 0x80) != 0;
+        for (DWORD i = 0; i < count; ++i) {
+            if (events[i].dwOfs != shiftKey) continue;
+            down = !(events[i].dwData & 0x80);
+            break;
+        }
+        for (DWORD i = 0; i < index && i < count; ++i) {
+            if (events[i].dwOfs == shiftKey) down = (events[i].dwData & 0x80) != 0;
+        }
+        held = held || down;
+    }
+    return held;
+}
+
+int InputSystem::TypedCharAt(DWORD index) const {
+    if (!keyboard || index >= eventCount || index >= kKeyEventBufferSize) return -1;
+    const DIDEVICEOBJECTDATA& event = events[index];
+    if (!(event.dwData & 0x80)) return -1;
     for (const CharacterKey& entry : kCharacters) {
-        if (entry.key != events[0].dwOfs) continue;
-        const bool shift = KeyDown(DIK_LSHIFT, 2) || KeyDown(DIK_RSHIFT, 2);
+        if (entry.key != event.dwOfs) continue;
+        const bool shift = ShiftHeldAt(index);
         if (FollowsCapsLock(entry)) {
             const bool caps = GetKeyState(VK_CAPITAL) != 0;
             return static_cast<unsigned char>(caps != shift ? entry.shifted : entry.plain);

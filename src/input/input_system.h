@@ -34,7 +34,12 @@ public:
     bool MouseButton(int button) const;
     // The character of the frame's first key event, or -1.
     int TypedChar() const;
+    // The character typed by the frame's key event at index, or -1, with
+    // Shift as it was held at that event: a quick typist presses several keys
+    // (and lets go of Shift) within one frame.
+    int TypedCharAt(DWORD index) const;
 
 private:
+    bool ShiftHeldAt(DWORD index) const;
     bool Fail(const char* step);
 };

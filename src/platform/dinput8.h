@@ -169,6 +169,8 @@ short GetKeyState(int virtualKey);
 // They reach the devices when the message loop next pumps events.
 void InjectKey(BYTE keyCode, bool down);
 void InjectMouseMotion(int dx, int dy);
+// The pointer at (x, y) in the window's client pixels, as the window system reports it.
+void InjectMousePosition(int x, int y);
 void InjectMouseWheel(int notches);
 void InjectMouseButton(int button, bool down);
 // Pumps pending window-system events into the devices without a message loop.

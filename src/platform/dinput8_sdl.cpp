@@ -152,6 +152,9 @@ struct InputState {
     bool listening = false;
     LONG dx = 0, dy = 0, dz = 0;
     BYTE buttons[4] = {};
+    // Went down since the last read: a click shorter than a frame is still
+    // seen down once (and up on the read after).
+    BYTE clicked[4] = {};
 };
 
 InputState gInput;
@@ -194,7 +197,10 @@ void OnEvent(const SDL_Event& event, void*) {
                 case SDL_BUTTON_X1: index = 3; break;
                 default: break;
             }
-            if (index >= 0) in.buttons[index] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+            if (index < 0) break;
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            in.buttons[index] = down ? 0x80 : 0;
+            if (down && in.mouseAcquired && !in.focusLost) in.clicked[index] = 0x80;
             break;
         }
         case SDL_WINDOWEVENT:
@@ -202,6 +208,7 @@ void OnEvent(const SDL_Event& event, void*) {
                 in.focusLost = true;
                 std::memset(in.keys, 0, sizeof in.keys);
                 std::memset(in.buttons, 0, sizeof in.buttons);
+                std::memset(in.clicked, 0, sizeof in.clicked);
             } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                 in.focusLost = false;
             }
@@ -281,7 +288,8 @@ public:
         }
         if (size != sizeof(DIMOUSESTATE)) return DIERR_INVALIDPARAM;
         DIMOUSESTATE mouse = {gInput.dx, gInput.dy, gInput.dz, {}};
-        std::memcpy(mouse.rgbButtons, gInput.buttons, sizeof mouse.rgbButtons);
+        for (int b = 0; b < 4; ++b) mouse.rgbButtons[b] = gInput.buttons[b] | gInput.clicked[b];
+        std::memset(gInput.clicked, 0, sizeof gInput.clicked);
         std::memcpy(state, &mouse, sizeof mouse);
         gInput.dx = gInput.dy = gInput.dz = 0;
         return DI_OK;
@@ -346,6 +354,14 @@ void InjectMouseMotion(int dx, int dy) {
     event.type = SDL_MOUSEMOTION;
     event.motion.xrel = dx;
     event.motion.yrel = dy;
+    Push(event);
+}
+
+void InjectMousePosition(int x, int y) {
+    SDL_Event event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
     Push(event);
 }
 

@@ -100,6 +100,40 @@ TEST_F(InputSystemTest, TypedCharFollowsShiftAndCapsLock) {
     Frame();
 }
 
+TEST_F(InputSystemTest, EveryKeyOfAFrameTypesWithShiftAsItWasHeldThen) {
+    // "Jo" then "E" with the right Shift, all between two frames.
+    InjectKey(DIK_LSHIFT, true);
+    Tap(DIK_J);
+    InjectKey(DIK_LSHIFT, false);
+    Tap(DIK_O);
+    InjectKey(DIK_RSHIFT, true);
+    Tap(DIK_E);
+    Frame();
+    std::string typed;
+    for (DWORD i = 0; i < input_.eventCount; ++i) {
+        const int c = input_.TypedCharAt(i);
+        if (c >= 0) typed += char(c);
+    }
+    EXPECT_EQ(typed, "JoE");
+    EXPECT_EQ(input_.TypedCharAt(input_.eventCount), -1);
+    // Shift held since an earlier frame counts from the first key on.
+    Tap(DIK_A);
+    InjectKey(DIK_RSHIFT, false);
+    Tap(DIK_B);
+    Frame();
+    EXPECT_EQ(input_.TypedCharAt(0), 'A');
+    EXPECT_EQ(input_.TypedCharAt(3), 'b');
+}
+
+TEST_F(InputSystemTest, AClickBetweenTwoFramesIsSeenDownOnceThenUp) {
+    InjectMouseButton(0, true);
+    InjectMouseButton(0, false);
+    Frame();
+    EXPECT_TRUE(input_.MouseButton(0));
+    Frame();
+    EXPECT_FALSE(input_.MouseButton(0));
+}
+
 TEST_F(InputSystemTest, KeepsSixteenEventsAFrame) {
     for (int i = 0; i < 12; ++i) Tap(DIK_X);
     Frame();
