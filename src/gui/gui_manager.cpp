@@ -124,6 +124,9 @@ void GuiManager::RouteMouse(GuiCursor* cursor, int dx, int dy, int wheel, const 
     if (!dispatch) return;
     const float px = cursor->width > 0 ? cursor->x / cursor->width : 0.0f;
     const float py = cursor->height > 0 ? cursor->y / cursor->height : 0.0f;
+    // The move lights up only what lies under the cursor now: a control in a
+    // window the move no longer reaches (behind a dialog) must not stay lit.
+    for (int i = 0; i < count; ++i) registry[i].widget->hover = false;
     OnMouseMove(px, py, 0);
     CatchWindowUnderCursor(px, py);
     if (mouseState == 1) {
@@ -146,6 +149,18 @@ void GuiManager::RouteMouse(GuiCursor* cursor, int dx, int dy, int wheel, const 
     if (mouseState == 4) OnRButtonDown(px, py, 0);
     if (mouseState == 6) OnRButtonUp(px, py, 0);
     if (wheel != 0) OnMouseWheel(wheel, 0);
+}
+
+Base_Widget* GuiManager::ChildAt(float px, float py) const {
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        const Base_Widget* window = *it;
+        if (!window->visible) continue;
+        // A dialog is presented on top; a filled screen (main menu, game
+        // selection) is not, and lets the mouse through as usual.
+        if (window->onTop) return window->HitTest(px, py) ? *it : nullptr;
+        break;
+    }
+    return Base_Widget::ChildAt(px, py);
 }
 
 void GuiManager::CatchWindowUnderCursor(float px, float py) {

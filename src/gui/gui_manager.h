@@ -123,6 +123,11 @@ public:
     // The id of the first entry whose widget it is, or 0.
     int IdOf(const Base_Widget* widget) const;
 
+protected:
+    // While a presented dialog (a visible window on top of the others) is up,
+    // only that dialog: the windows behind it see no hover and no click.
+    Base_Widget* ChildAt(float px, float py) const override;
+
 private:
     // Registers a new widget under a name; false (warned) when the registry is full.
     bool Register(const char* name, int type, Base_Widget* widget);

@@ -136,7 +136,7 @@ public:
 
 protected:
     // The topmost visible child under the point, or null.
-    Base_Widget* ChildAt(float px, float py) const;
+    virtual Base_Widget* ChildAt(float px, float py) const;
     // The capture widget when another widget holds the mouse, else null.
     static Base_Widget* CapturedElsewhere(const Base_Widget* self);
     // Press and release dispatch shared by both buttons.
