@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dunmarrow: %s\n%s", error.c_str(), RunOptionsUsage());
         return 2;
     }
+    if (options.help) {
+        std::fputs(RunOptionsUsage(), stdout);
+        return 0;
+    }
     // A screenshot named from the shell lands where the player is, not in the data.
     char here[4096];
     const bool knowHere = getcwd(here, sizeof here) != nullptr;

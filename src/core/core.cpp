@@ -247,8 +247,14 @@ LRESULT ICore::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
         case WM_MOUSEMOVE:
             if (active && ready && gVideoSystem.settings.windowed) {
-                CursorPos = {static_cast<float>(GET_X_LPARAM(lParam)),
-                             static_cast<float>(GET_Y_LPARAM(lParam))};
+                // The window shows the back buffer stretched over its client
+                // area, which the window manager may size otherwise (or later).
+                RECT client = {0, 0, 0, 0};
+                GetClientRect(window, &client);
+                const float scaleX = client.right > 0 ? ScreenSize.x / float(client.right) : 1.0f;
+                const float scaleY = client.bottom > 0 ? ScreenSize.y / float(client.bottom) : 1.0f;
+                CursorPos = {static_cast<float>(GET_X_LPARAM(lParam)) * scaleX,
+                             static_cast<float>(GET_Y_LPARAM(lParam)) * scaleY};
             }
             break;
         case WM_SETCURSOR:

@@ -56,7 +56,8 @@ const RangedInt* FindRangedInt(const char* option) {
 }  // namespace
 
 const char* RunOptionsUsage() {
-    return "usage: dunmarrow [--game-dir DIR] [--no-dialogs] [--frames N] [--fixed-dt MS]\n"
+    return "usage: dunmarrow [--help] [--game-dir DIR] [--no-dialogs] [--frames N] [--fixed-dt "
+           "MS]\n"
            "                 [--seed N] [--screenshot FILE] [--validate-data]\n"
            "                 [--scene FILE [--camera X,Y,Z,YAW,PITCH]]\n"
            "                 [--race TRACK [--backward] [--laps N] [--opponents K]\n"
@@ -74,7 +75,11 @@ bool ParseRunOptions(int argc, const char* const* argv, RunOptions* options, std
             return false;
         };
         long number = 0;
-        if (std::strcmp(option, "--no-dialogs") == 0) {
+        if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
+            // Whatever else is on the line, the player asked how to use it.
+            options->help = true;
+            return true;
+        } else if (std::strcmp(option, "--no-dialogs") == 0) {
             options->noDialogs = true;
         } else if (std::strcmp(option, "--game-dir") == 0) {
             if (!needValue("a folder")) return false;

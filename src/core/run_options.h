@@ -27,6 +27,7 @@ struct RunOptions {
     bool autopilot = false;
     bool noRender = false;  // keep the window and device, draw and present nothing
     bool bench = false;
+    bool help = false;  // --help or -h: print the usage and run nothing
 };
 
 // Parses argv; false with a message in *error for an unknown option or a bad value.

@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -130,6 +132,44 @@ void PumpEvents() {
     }
 }
 
+// The window's icon, drawn here so that it never depends on the game folder:
+// a low sun over two rolling hills and a track winding across them.
+SDL_Surface* MakeGameIcon() {
+    constexpr int kSize = 64;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return nullptr;
+    auto* pixels = static_cast<Uint8*>(icon->pixels);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            // Sky from deep blue to a warm haze, a sun, then two hills.
+            const float t = fy / kSize;
+            float r = 40 + 200 * t, g = 80 + 120 * t, b = 170 - 40 * t;
+            const float sunDistance = std::hypot(fx - 42.0f, fy - 22.0f);
+            if (sunDistance < 9.0f) r = 255, g = 214, b = 90;
+            const float farHill = 38.0f + 6.0f * std::sin(fx * 0.09f + 1.0f);
+            const float nearHill = 46.0f + 7.0f * std::sin(fx * 0.07f + 3.2f);
+            if (fy > farHill) r = 150, g = 112, b = 64;
+            if (fy > nearHill) {
+                r = 112, g = 78, b = 40;
+                // The dirt track: a pale band curving down the near hill.
+                const float track = 20.0f + (fy - nearHill) * 1.2f + 6.0f * std::sin(fy * 0.3f);
+                if (std::fabs(fx - track) < 3.5f) r = 224, g = 190, b = 130;
+            }
+            // Rounded corners stay clear.
+            const float cx = std::max(std::fabs(fx - 32.0f) - 24.0f, 0.0f);
+            const float cy = std::max(std::fabs(fy - 32.0f) - 24.0f, 0.0f);
+            const bool inside = cx * cx + cy * cy <= 64.0f;
+            Uint8* p = pixels + y * icon->pitch + x * 4;
+            p[0] = Uint8(std::min(r, 255.0f));
+            p[1] = Uint8(std::min(g, 255.0f));
+            p[2] = Uint8(std::min(b, 255.0f));
+            p[3] = inside ? 255 : 0;
+        }
+    }
+    return icon;
+}
+
 bool TakeMessage(MSG* msg) {
     PlatformState& state = State();
     if (state.queue.empty()) return false;
@@ -182,6 +222,10 @@ HWND CreateGameWindow(const char* caption, int width, int height, WNDPROC proc) 
     if (!sdl) {
         state.error = SDL_GetError();
         return nullptr;
+    }
+    if (SDL_Surface* icon = MakeGameIcon()) {
+        SDL_SetWindowIcon(sdl, icon);
+        SDL_FreeSurface(icon);
     }
     auto* window = new PlatformWindow;
     window->sdl = sdl;

@@ -164,17 +164,19 @@ void VideoSystem::FillPresentParams(HWND window, bool retryWith16Bit) {
     D3DPRESENT_PARAMETERS& params = presentParams;
     std::memset(&params, 0, sizeof params);
     if (settings.windowed) {
-        SetWindowClientSize(window, 800, 600);
-        RECT client = {0, 0, 800, 600};
-        GetClientRect(window, &client);
+        // The window takes the chosen mode's size. The back buffer is that size
+        // whatever the window manager makes of the window: it is stretched over it.
+        const int width = settings.width > 0 ? settings.width : 800;
+        const int height = settings.height > 0 ? settings.height : 600;
+        SetWindowClientSize(window, width, height);
         params.Windowed = TRUE;
         params.SwapEffect = D3DSWAPEFFECT_DISCARD;
         params.BackBufferFormat =
             desktopMode.Format == D3DFMT_R8G8B8 ? D3DFMT_R5G6B5 : desktopMode.Format;
         params.BackBufferCount = 1;
         params.FullScreen_RefreshRateInHz = 0;
-        params.BackBufferWidth = static_cast<UINT>(client.right - client.left);
-        params.BackBufferHeight = static_cast<UINT>(client.bottom - client.top);
+        params.BackBufferWidth = static_cast<UINT>(width);
+        params.BackBufferHeight = static_cast<UINT>(height);
     } else {
         params.Windowed = FALSE;
         params.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;

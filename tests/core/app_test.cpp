@@ -212,4 +212,20 @@ TEST(RunOptions, ParsesTheAutomationOptions) {
     }
 }
 
+TEST(RunOptions, HelpOrItsShortFormAsksForTheUsageWhateverElseIsGiven) {
+    for (const char* flag : {"--help", "-h"}) {
+        const char* argv[] = {"dunmarrow", "--frames", "5", flag, "--fly"};
+        RunOptions options;
+        std::string error;
+        EXPECT_TRUE(ParseRunOptions(5, argv, &options, &error)) << flag << ": " << error;
+        EXPECT_TRUE(options.help) << flag;
+    }
+    RunOptions plain;
+    std::string error;
+    const char* none[] = {"dunmarrow"};
+    ASSERT_TRUE(ParseRunOptions(1, none, &plain, &error));
+    EXPECT_FALSE(plain.help);
+    EXPECT_NE(std::string(RunOptionsUsage()).find("[--help]"), std::string::npos);
+}
+
 }  // namespace

@@ -227,6 +227,18 @@ TEST_F(VideoSystemTest, WindowedDeviceUsesTheDesktopFormatWithoutTwentyFourBit) 
     EXPECT_EQ(scripted_->Record().createFlags.back(), D3DCREATE_HARDWARE_VERTEXPROCESSING);
 }
 
+TEST_F(VideoSystemTest, AWindowedDeviceTakesTheChosenModesSize) {
+    ASSERT_TRUE(Enumerate(OneAdapter(StandardAdapter())));
+    video_->settings.windowed = 1;
+    video_->settings.width = 1024;
+    video_->settings.height = 768;
+    ASSERT_EQ(video_->CreateDevice(nullptr), 0);
+    const D3DPRESENT_PARAMETERS& params = scripted_->Record().createParams.back();
+    EXPECT_TRUE(params.Windowed);
+    EXPECT_EQ(params.BackBufferWidth, 1024u);
+    EXPECT_EQ(params.BackBufferHeight, 768u);
+}
+
 TEST_F(VideoSystemTest, DepthMismatchFallsBackToSixteenBitsThenD16) {
     struct Case {
         std::set<DWORD> d24s8Formats;
