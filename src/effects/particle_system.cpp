@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "render/buffer_pool.h"
+#include "terrain/terra.h"
 
 ParticleSystem gParticles;
 
@@ -62,7 +63,25 @@ float ParticleSystem::ParticleAlpha(const DustParticle& particle) {
     return std::clamp(a, 0.0f, 255.0f);
 }
 
-void ParticleSystem::DrawParticles(IDirect3DDevice8* device) {
+namespace {
+
+// How far above the ground a puff's lowest corners stay.
+constexpr float kGroundClearance = 0.05f;
+
+// A billboard cut by the ground shows the cut as a hard straight edge across
+// the soft puff; squashing its low corners onto the ground keeps the picture's
+// own faded rim at the bottom.
+void KeepAboveGround(const TNode_Terra& ground, BillboardVertex* vertices) {
+    for (int i = 0; i < kBillboardVertices; ++i) {
+        BillboardVertex& v = vertices[i];
+        const float floor = ground.HeightAt(v.x, v.z) + kGroundClearance;
+        if (v.y < floor) v.y = floor;
+    }
+}
+
+}  // namespace
+
+void ParticleSystem::DrawParticles(IDirect3DDevice8* device, const TNode_Terra* ground) {
     drawn_ = 0;
     if (!device || buffer_ < 0) return;
     D3DXMATRIX view;
@@ -83,8 +102,9 @@ void ParticleSystem::DrawParticles(IDirect3DDevice8* device) {
         const D3DCOLOR colour = D3DCOLOR_ARGB(int(a), int(float(particle.red) * a / 255.0f),
                                               int(float(particle.green) * a / 255.0f),
                                               int(float(particle.blue) * a / 255.0f));
-        PlaceBillboard(quad_, axes, particle.position, particle.size, colour, 0.0f,
-                       out + drawn_ * kBillboardVertices);
+        BillboardVertex* vertices = out + drawn_ * kBillboardVertices;
+        PlaceBillboard(quad_, axes, particle.position, particle.size, colour, 0.0f, vertices);
+        if (ground && ground->HasGrid()) KeepAboveGround(*ground, vertices);
         ++drawn_;
     }
     if (!out) return;

@@ -7,6 +7,8 @@
 #include "platform/d3d8.h"
 #include "render/texture_cache.h"
 
+class TNode_Terra;
+
 struct DustParticle {
     D3DXVECTOR3 position;
     float speed;           // multiplier of the velocity
@@ -36,8 +38,9 @@ public:
     // Moves and ages every living particle by t ticks of 100 ms.
     void UpdateParticles(float ticks);
     // Every living particle as one triangle list, facing the camera of the
-    // device's view transform; nothing when none is alive.
-    void DrawParticles(IDirect3DDevice8* device);
+    // device's view transform; nothing when none is alive. With the ground,
+    // corners of a puff that would sink into it lie on it instead.
+    void DrawParticles(IDirect3DDevice8* device, const TNode_Terra* ground = nullptr);
     // Frees the buffer and the texture; the pool empties.
     void ReleaseParticles();
 

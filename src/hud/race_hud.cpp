@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kBonusSeconds = 7.5f;  // bonus time at pickup
 constexpr float kMessageMs = 1000.0f;
-constexpr const char* kPlaceWords[4] = {"1st", "2nd", "3dt", "4th"};  // "3dt" as the game spells it
+constexpr const char* kPlaceWords[4] = {"1st", "2nd", "3rd", "4th"};
 constexpr const char* kDotNames[kCarSlots] = {"Pl_dot", "Cpu_dot1", "Cpu_dot2", "Cpu_dot3"};
 constexpr const char* kIconNames[4] = {"Bn_Accel", "Bn_TimeSlow", "Bn_Ghost", "Bn_SlowMotion"};
 
@@ -185,8 +185,7 @@ void FormatLapTime(char* text, size_t size, float seconds) {
 }
 
 const char* FinishMessage(int place) {
-    // "3d" as the game spells it.
-    constexpr const char* kMessages[4] = {"You won!", "You finished 2nd", "You finished 3d",
+    constexpr const char* kMessages[4] = {"You won!", "You finished 2nd", "You finished 3rd",
                                           "You finished 4th"};
     return kMessages[ClampPlace(place) - 1];
 }

@@ -19,7 +19,7 @@ void FormatPosition(char* text, size_t size, int place, int cars);
 void FormatLaps(char* text, size_t size, int lap, int laps);
 // "Time: MM:SS:T" from seconds, every part truncated; minutes stop at 99.
 void FormatLapTime(char* text, size_t size, float seconds);
-// "You won!", "You finished 2nd", "You finished 3d", "You finished 4th".
+// "You won!", "You finished 2nd", "You finished 3rd", "You finished 4th".
 const char* FinishMessage(int place);
 // "Acceleration", "Slow Down", "Ghost Car", "Slow Motion"; "" for no bonus.
 const char* BonusName(int bonus);

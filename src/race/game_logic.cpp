@@ -244,7 +244,7 @@ void TNode_GameLogic::Render(IDirect3DDevice8* device) {
     if (!gSceneManager.IsStarted() || !simulator_) return;
     DrawRaceCars(device,
                  {reflectionMode, shadowMode, layerLighting, motionTrails, shadowTargets, Terra()});
-    if (dustLevel > 0) gParticles.DrawParticles(device);
+    if (dustLevel > 0) gParticles.DrawParticles(device, Terra());
     bonuses.Render(device);
 }
 

@@ -206,6 +206,80 @@ TEST_F(ParticleDrawTest, SizeGrowsFromStartToEndOverTheLife) {
     EXPECT_EQ(frame.Pixel(32, 32 - 15).r, 0);
 }
 
+TEST_F(ParticleDrawTest, APuffOnTheGroundEndsInItsSoftRimInsteadOfAStraightCut) {
+    // A soft round puff, opaque in the middle and clear at its rim.
+    formats::Image puff(32, 32, 0x00FFFFFFu);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const float r = std::hypot(float(x) - 15.5f, float(y) - 15.5f) / 15.5f;
+            const int a = int(255.0f * std::clamp(1.2f - 1.2f * r, 0.0f, 1.0f));
+            puff.Set(x, y, (uint32_t(a) << 24) | 0x00FFFFFFu);
+        }
+    const formats::Bytes tga = formats::WriteTga(puff);
+    dir.WriteFile("Texture/roller.tga", std::string(tga.begin(), tga.end()));
+    particles.ReleaseParticles();
+    particles.InitParticles(device_, false);
+    // Flat ground at height 0, the camera 1.5 above it looking at the origin.
+    TNode_Terra terra;
+    terra.cols = terra.rows = 11;
+    terra.cellX = terra.cellZ = 10.0f;
+    terra.width = terra.depth = 100.0f;
+    terra.vertices.assign(121, TerraGridVertex{});
+    for (int r = 0; r < 11; ++r)
+        for (int c = 0; c < 11; ++c) {
+            TerraGridVertex& v = terra.vertices[size_t(c + r * 11)];
+            v.x = float(c) * 10.0f - 50.0f;
+            v.z = 50.0f - float(r) * 10.0f;
+        }
+    D3DXMATRIX view;
+    const D3DXVECTOR3 eye(0, 1.5f, -10), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    device_->SetTransform(D3DTS_VIEW, &view);
+    int ground = -1;
+    ASSERT_TRUE(gBufferPool.CreateVertexBuffer(&ground, kFvfWorld, 6));
+    auto* g = reinterpret_cast<BillboardVertex*>(gBufferPool.LockVertices(ground));
+    const float corners[6][2] = {{-50, -9}, {-50, 50}, {50, -9}, {50, -9}, {-50, 50}, {50, 50}};
+    for (int i = 0; i < 6; ++i)
+        g[i] = BillboardVertex{corners[i][0], 0, corners[i][1], 0, 1, 0, 0xFF282828u, 0, 0};
+    gBufferPool.UnlockVertices(ground);
+    // The puff's middle sits on the ground, at full strength half-way through its life.
+    particles.Emit({0, 0, 0}, kStill, 1, 1.5f, 1.5f, 10, 255, -1, 255, 255, 255);
+    particles.UpdateParticles(5.0f);
+
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device_->BeginScene();
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    device_->SetTransform(D3DTS_WORLD, &identity);
+    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device_->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device_->SetTexture(0, nullptr);
+    gBufferPool.UseVertices(0, ground);
+    device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
+    particles.DrawParticles(device_, &terra);
+    device_->EndScene();
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_TRUE(frame.Grab(device_));
+    gBufferPool.ReleaseVertexBuffer(ground);
+
+    // The ground's horizon line under the puff is where the origin projects.
+    D3DXMATRIX projection;
+    device_->GetTransform(D3DTS_PROJECTION, &projection);
+    D3DXMATRIX viewProjection;
+    D3DXMatrixMultiply(&viewProjection, &view, &projection);
+    D3DXVECTOR3 screen;
+    const D3DXVECTOR3 origin(0, 0, 0);
+    D3DXVec3TransformCoord(&screen, &origin, &viewProjection);
+    const int groundRow = int((0.5f - 0.5f * screen.y) * float(kSize));
+    // Just above where the puff meets the ground only its faint rim shows,
+    // not the bright middle cut off straight.
+    for (int row = groundRow - 2; row <= groundRow - 1; ++row)
+        EXPECT_LT(frame.Pixel(32, UINT(row)).r, 110) << "row " << row;
+    // The puff itself is there above it.
+    EXPECT_GT(frame.Pixel(32, UINT(groundRow - 10)).r, 150);
+}
+
 TEST_F(ParticleDrawTest, NothingAliveDrawsNothing) {
     Frame();
     EXPECT_EQ(device_->draws, 0);

@@ -90,9 +90,9 @@ TEST(RaceHud, BonusIconFadesInOverTheFirstSecondAndOutOverTheLast) {
     for (const auto& c : cases) EXPECT_EQ(BonusIconAlpha(c.time), c.alpha) << c.time;
 }
 
-TEST(RaceHud, PlaceWordsAndMessagesKeepTheGamesSpelling) {
-    const char* words[] = {"1st/4", "2nd/4", "3dt/4", "4th/4"};
-    const char* messages[] = {"You won!", "You finished 2nd", "You finished 3d",
+TEST(RaceHud, PlaceWordsAndMessagesAreSpelledAsPlayersReadThem) {
+    const char* words[] = {"1st/4", "2nd/4", "3rd/4", "4th/4"};
+    const char* messages[] = {"You won!", "You finished 2nd", "You finished 3rd",
                               "You finished 4th"};
     for (int place = 1; place <= 4; ++place) {
         char text[16];
@@ -185,7 +185,7 @@ TEST_F(RaceOverlay, PositionCountsTheOccupiedSlots) {
     gRaceCarIndex[2] = gRaceCarIndex[3] = 0;
     Player().place = 3;
     Update();
-    EXPECT_STREQ(Item("Position").text, "3dt/4");
+    EXPECT_STREQ(Item("Position").text, "3rd/4");
 }
 
 TEST_F(RaceOverlay, LapsShowTheRaceLapsOnceFinishedWithTheGrowingFinishMessage) {
