@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "formats/bmp_tga.h"
 #include "formats/dds.h"
 #include "formats/emd.h"
+#include "pictures/pictures.h"
 #include "platform/system.h"
 #include "render/buffer_pool.h"
 #include "render/emd_mesh.h"
@@ -245,6 +247,25 @@ TEST_F(CarDraw, ReflectionModesAddTheirEnvironmentToTheBodyOnly) {
         ExpectColour(At(0, 1.5f, 0), c.body, c.what);
         // The wheels never reflect.
         ExpectColour(At(-2.2f, 0.3f, 2.2f), {0, 0, 255}, c.what);
+    }
+}
+
+TEST_F(CarDraw, TheContentsEnvironmentPicturesLeaveTheRedPaintRed) {
+    // The reflection adds smoothly: a light environment turns every car pale.
+    ReleaseCarPictures();
+    dir_.WriteFile("Texture/spheremap2.bmp",
+                   Bytes(formats::WriteBmp(content::PaintRaceSphereMap())));
+    dir_.WriteFile("Texture/Env_cubemap.dds",
+                   Bytes(formats::WriteDds(content::PaintEnvironmentCube(),
+                                           formats::DdsFormat::kDxt1, true, true)));
+    LoadCarPictures();
+    for (int mode : {1, 2}) {
+        DrawFrame(Settings(mode, 0));
+        for (const float x : {-0.6f, 0.0f, 0.6f}) {
+            const Rgb body = At(x, 1.5f, 0.3f);
+            EXPECT_GT(body.r, 200) << "mode " << mode;
+            EXPECT_LT(std::max(body.g, body.b), 100) << "mode " << mode << ": washed out at " << x;
+        }
     }
 }
 

@@ -271,16 +271,19 @@ LayoutWindow Options() {
 
 LayoutWindow Help() {
     Dialog d("IDD_Help", 800, 400, "Help");
+    // One instruction a line: the layout reader folds runs of blanks into one,
+    // so two instructions cannot share a line by spacing them apart.
     const char* lines[] = {
         "Arrow keys: steer, accelerate and brake",
         "R: put the car back on the road",
-        "C: change the camera    Esc: pause",
+        "C: change the camera",
+        "Esc: pause the race",
         "Drive through the bubbles on the road for bonuses:",
         "Acceleration, Slow Down, Ghost Car and Slow Motion",
         "Win tournaments to unlock new cars and tracks",
     };
-    for (int i = 0; i < 6; ++i)
-        d.Label("IDH_Line" + std::to_string(i + 1), 20, 10 + i * 40, d.ClientW() - 40, lines[i]);
+    for (int i = 0; i < 7; ++i)
+        d.Label("IDH_Line" + std::to_string(i + 1), 20, 8 + i * 36, d.ClientW() - 40, lines[i]);
     d.BarButton("IDH_Back", 800 - 160, 130, "Back");
     return d.Take();
 }

@@ -196,8 +196,13 @@ Image PaintSky(uint32_t zenith, uint32_t horizon, uint32_t cloud, float cover, u
     return img;
 }
 
-// A sphere map: a lit, shiny ball of sky above and ground below.
-Image PaintSphereMap(uint32_t sky, uint32_t ground, uint32_t sun) {
+}  // namespace
+
+// A sphere map: a lit, shiny ball of sky above and ground below. The car's
+// paint takes it with an add-smooth blend (1 - (1 - paint)(1 - map)), so the
+// surroundings stay dark and only the sun's glint is bright: a light map
+// washes every car out to pale chrome.
+static Image PaintSphereMap(uint32_t sky, uint32_t haze, uint32_t ground, uint32_t sun) {
     Image img(256, 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
@@ -207,8 +212,8 @@ Image PaintSphereMap(uint32_t sky, uint32_t ground, uint32_t sun) {
                 img.Set(x, y, 0xFF000000u);
                 continue;
             }
-            uint32_t c = ny > -0.1f ? Mix(sky, 0xFFFFFFFFu, std::max(0.0f, 0.3f - ny))
-                                    : Mix(ground, 0xFF202020u, -ny);
+            uint32_t c = ny > -0.1f ? Mix(sky, haze, std::max(0.0f, 0.3f - ny) / 0.4f)
+                                    : Mix(ground, 0xFF101010u, -ny);
             float glint =
                 std::exp(-((nx + 0.35f) * (nx + 0.35f) + (ny - 0.45f) * (ny - 0.45f)) * 30);
             img.Set(x, y, Mix(c, sun, glint));
@@ -216,8 +221,17 @@ Image PaintSphereMap(uint32_t sky, uint32_t ground, uint32_t sun) {
     return img;
 }
 
-std::vector<Image> PaintCubeFaces() {
-    // +x, -x, +y, -y, +z, -z: sky above, a horizon band on the sides, ground below.
+Image PaintRaceSphereMap() {
+    return PaintSphereMap(0xFF1C2A40u, 0xFF3A4656u, 0xFF201C16u, 0xFFFFF8E8u);
+}
+
+Image PaintShowcaseSphereMap() {
+    return PaintSphereMap(0xFF262C36u, 0xFF4A525Eu, 0xFF141418u, 0xFFFFFFFFu);
+}
+
+std::vector<Image> PaintEnvironmentCube() {
+    // +x, -x, +y, -y, +z, -z: dim sky above, a hazy horizon band on the sides
+    // with the sun's glint on +x, dark ground below (dark for the reason above).
     std::vector<Image> faces;
     for (int f = 0; f < 6; ++f) {
         Image img(128, 128);
@@ -225,21 +239,23 @@ std::vector<Image> PaintCubeFaces() {
             for (int x = 0; x < 128; ++x) {
                 uint32_t c;
                 if (f == 2)
-                    c = Mix(0xFF4A7AC0u, 0xFF86B0E0u,
+                    c = Mix(0xFF1A2A44u, 0xFF2E405Au,
                             std::hypot(float(x) - 64, float(y) - 64) / 90);
                 else if (f == 3)
-                    c = Mix(0xFF5A5038u, 0xFF3A3426u, Noise2(float(x) / 8, float(y) / 8, 4));
+                    c = Mix(0xFF2A2418u, 0xFF1A160Eu, Noise2(float(x) / 8, float(y) / 8, 4));
                 else
-                    c = y < 70 ? Mix(0xFF86B0E0u, 0xFFD8E4EEu, float(y) / 70)
-                               : Mix(0xFF7A8A50u, 0xFF4A4A30u, float(y - 70) / 58);
+                    c = y < 70 ? Mix(0xFF2E405Au, 0xFF505A64u, float(y) / 70)
+                               : Mix(0xFF2C3220u, 0xFF1C1C12u, float(y - 70) / 58);
+                if (f == 0) {
+                    const float dx = float(x) - 44, dy = float(y) - 40;
+                    c = Mix(c, 0xFFFFF8E8u, std::exp(-(dx * dx + dy * dy) / 60.0f));
+                }
                 img.Set(x, y, c);
             }
         faces.push_back(img);
     }
     return faces;
 }
-
-}  // namespace
 
 // The start/finish banner: chequered ends around the word, read from either side.
 Image PaintStartBanner() {
@@ -274,11 +290,9 @@ void GenerateWorldPictures(const ContentOptions& options, ContentOutput& out) {
                 PaintSky(0xFF2A5AA8u, 0xFFF0C890u, 0xFFFFF0E0u, 0.2f, seed + 5));
     SavePicture(out, "Texture/sky_greece.jpg",
                 PaintSky(0xFF1A5AC8u, 0xFFC0E0F8u, 0xFFFFFFFFu, 0.12f, seed + 6));
-    SavePicture(out, "Texture/spheremap2.bmp",
-                PaintSphereMap(0xFF7AA8E0u, 0xFF6A5A40u, 0xFFFFFFF0u));
-    SavePicture(out, "Texture/ShowCase_Env.BMP",
-                PaintSphereMap(0xFFB0B8C8u, 0xFF303038u, 0xFFFFFFFFu));
-    const std::vector<Image> faces = PaintCubeFaces();
+    SavePicture(out, "Texture/spheremap2.bmp", PaintRaceSphereMap());
+    SavePicture(out, "Texture/ShowCase_Env.BMP", PaintShowcaseSphereMap());
+    const std::vector<Image> faces = PaintEnvironmentCube();
     out.Write("Texture/Env_cubemap.dds",
               formats::WriteDds(faces, formats::DdsFormat::kDxt1, true, true));
     for (int f = 0; f < 6; ++f)
