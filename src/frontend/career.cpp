@@ -108,7 +108,7 @@ void FrontEnd::AnswerDeleteProfile(bool yes) {
     }
     gGuiManager.SetVisible("IDD_DelProfile", false);
     gGuiManager.SetVisible("IDD_PlayerSelect", true);
-    gGuiManager.FocusFirstChild("IDD_PlayerSelect");
+    FocusBack("IDD_PlayerSelect");
     screenState = kStatePlayerSelect;
 }
 
@@ -160,6 +160,9 @@ bool FrontEnd::LaunchRace(const char* scene, int laps, int playerCar, const int 
         const int cars[kCarSlots] = {playerCar, opponentCars[0], opponentCars[1], opponentCars[2]};
         WriteRaceSettings(race, level, weak, laps, cars, difficulty);
 
+        // The menu music fades out beside the race's own, which takes the music
+        // slot when the race starts; cutting it there would skip the fade.
+        gSoundSystem.FadeOutMusic();
         musicFade = kMusicFadeTenths;
         gSceneManager.Update(0.0f);
         gSceneManager.Render();
@@ -221,7 +224,7 @@ void FrontEnd::FinishRace(bool scoredFirst) {
         if (recorded) {
             ShowRecordMessage(kStateQuickRecord);
         } else {
-            gGuiManager.FocusFirstChild("IDD_GameSelect");
+            FocusBack("IDD_GameSelect");
             screenState = kStateGameSelect;
         }
     }
@@ -241,7 +244,7 @@ void FrontEnd::LeaveRace() {
 }
 
 void FrontEnd::RestartMenuMusic() {
-    if (musicFade != -1.0f) gSoundSystem.StopMusic();
+    if (musicFade != -1.0f) gSoundSystem.StopFadingMusic();
     musicFade = -1.0f;
     gSoundSystem.StartMusic(&MenuPlaylist);
     menuMusicStream = gSoundSystem.MusicStream();

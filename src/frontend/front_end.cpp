@@ -216,15 +216,12 @@ void FrontEnd::Update(float milliseconds) {
 void FrontEnd::UpdateMusicFade(float u) {
     if (musicFade == -1.0f) return;
     musicFade -= u;
-    // During a race the music slot holds the race's own music: the fade only counts down.
-    const bool menuMusic = !RaceRunning();
+    // The menu music fading out is no longer the music of the slot (a race's own is).
     if (musicFade >= 0.0f) {
-        if (menuMusic)
-            gSoundSystem.SetStreamAttributes(gSoundSystem.MusicStream(), -1,
-                                             MusicFadeVolume(musicFade), -101);
+        gSoundSystem.SetFadingMusicVolume(MusicFadeVolume(musicFade));
     } else {
         musicFade = -1.0f;
-        if (menuMusic) gSoundSystem.StopMusic();
+        gSoundSystem.StopFadingMusic();
     }
 }
 

@@ -60,6 +60,7 @@ constexpr int kKeyPadEnter = 156;
 constexpr char kStoredBlank = static_cast<char>(0xE0);
 
 class TNode_GameLogic;
+class Base_Widget;
 
 class FrontEnd {
 public:
@@ -126,6 +127,9 @@ public:
     void AnimateScreens();
     void Present(const char* dialog, float y, Anchor anchor);
     void Fill(const char* dialog);
+    // Focus back into a dialog: on the control that opened the dialog now
+    // closing, when it is one of this dialog's, otherwise its first control.
+    void FocusBack(const char* dialog);
     void RefreshCarBars(int car);
     void TopRacersTexts();
     // A race is loaded and running (the SceneManager reports it started).
@@ -175,7 +179,7 @@ public:
 
     // ---- Career state and helpers (career.cpp, tournament.cpp, options.cpp) ----
     int raceTrack = -1;  // TrackList index of the race being run
-    // Presents the race screen of the tournament at race 0 (state 15).
+    // Presents the race screen of the tournament at its first race not yet run (state 15).
     void PresentTourRaces();
     void ShowRecordMessage(int state);
 
@@ -200,6 +204,10 @@ private:
     // The track's mini-map picture, loaded on first use.
     const TextureRef& TrackMap(int track);
     std::vector<TextureRef> trackMaps_;
+    // The control holding the focus while this frame's commands run (the one
+    // clicked or entered), and the openers of the dialogs presented from them.
+    Base_Widget* opener_ = nullptr;
+    std::vector<Base_Widget*> openers_;
     // Frame inputs of ProcessKeyboard shared with ProcessCommands.
     bool escapePressed_ = false;
     bool gPressed_ = false;
@@ -209,6 +217,7 @@ private:
     void HandleNameEntryKeys(const DIDEVICEOBJECTDATA* items, DWORD count);
     bool OkButtonUnderCursor() const;
     void ConfirmName();
+    void CommandsOfState();
     void RacingKeys();
     void TogglePause();
     // Transitions per state (front_end_flow.cpp).

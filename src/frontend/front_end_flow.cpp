@@ -1,6 +1,7 @@
 // The screen-state machine: mouse and keys into the GUI, the transitions of
 // every state, name entry, and the texts rewritten each frame.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -103,7 +104,7 @@ void Hide(const char* dialog) {
 }
 void ShowAndFocus(const char* dialog) {
     gGuiManager.SetVisible(dialog, true);
-    gGuiManager.FocusFirstChild(dialog);
+    gFrontEnd.FocusBack(dialog);
 }
 
 }  // namespace
@@ -128,6 +129,15 @@ std::string RacerTimeText(float seconds) {
 }
 
 void FrontEnd::Present(const char* dialog, float y, Anchor anchor) {
+    if (opener_ && opener_->CanTakeFocus()) {
+        // One opener per window: the latest one is where the focus returns.
+        const Base_Widget* window = opener_->parent;
+        openers_.erase(
+            std::remove_if(openers_.begin(), openers_.end(),
+                           [window](const Base_Widget* o) { return o->parent == window; }),
+            openers_.end());
+        openers_.push_back(opener_);
+    }
     gGuiManager.SetX(dialog, 0.5f - gGuiManager.GetWidth(dialog) * 0.5f);
     gGuiManager.SetY(dialog,
                      anchor == Anchor::kCentred ? y - gGuiManager.GetHeight(dialog) * 0.5f : y);
@@ -139,6 +149,19 @@ void FrontEnd::Present(const char* dialog, float y, Anchor anchor) {
 void FrontEnd::Fill(const char* dialog) {
     gGuiManager.FitToParent(dialog, true);
     gGuiManager.SetVisible(dialog, true);
+    FocusBack(dialog);
+}
+
+void FrontEnd::FocusBack(const char* dialog) {
+    const Base_Widget* window = gGuiManager.FindWidget(dialog);
+    for (auto it = openers_.begin(); window && it != openers_.end(); ++it) {
+        Base_Widget* opener = *it;
+        if (opener->parent != window) continue;
+        openers_.erase(it);
+        if (!opener->visible) break;
+        opener->SetFocus(true);
+        return;
+    }
     gGuiManager.FocusFirstChild(dialog);
 }
 
@@ -217,7 +240,7 @@ void FrontEnd::ProcessKeyboard() {
     gSceneManager.RouteKeyboard(gInputSystem.keys, items, count);
 }
 
-void FrontEnd::HandleNameEntryKeys(const DIDEVICEOBJECTDATA*, DWORD) {
+void FrontEnd::HandleNameEntryKeys(const DIDEVICEOBJECTDATA* items, DWORD count) {
     const std::string button = SlotControl("IDPS_PLSEL", entrySlot);
     std::string text = gGuiManager.GetText(button.c_str());
     if (text.empty() || text.back() != '_') text += '_';
@@ -229,14 +252,26 @@ void FrontEnd::HandleNameEntryKeys(const DIDEVICEOBJECTDATA*, DWORD) {
         HideOkButtons();
         return;
     }
-    const int typed = gInputSystem.TypedChar();
-    if (typed >= 32 && typed <= 126 && text.size() < kMaxEntryText) {
-        text.back() = static_cast<char>(typed);
-        text += '_';
+    // Every key of the frame in the order it was pressed: quick typing puts
+    // several into one frame.
+    bool confirm = false;
+    for (DWORD i = 0; i < count && !confirm; ++i) {
+        if (!(items[i].dwData & 0x80)) continue;
+        const DWORD key = items[i].dwOfs;
+        const int typed = gInputSystem.TypedCharAt(i);
+        if (typed >= 32 && typed <= 126) {
+            if (text.size() < kMaxEntryText) {
+                text.back() = static_cast<char>(typed);
+                text += '_';
+            }
+        } else if (key == kKeyBackspace) {
+            if (text.size() > 1) text.erase(text.size() - 2, 1);
+        } else if (key == kKeyEnter || key == kKeyPadEnter) {
+            confirm = true;
+        }
     }
-    if (gInputSystem.KeyDown(kKeyBackspace, 1) && text.size() > 1) text.erase(text.size() - 2, 1);
     gGuiManager.SetText(button.c_str(), text.c_str());
-    if (gInputSystem.KeyDown(kKeyEnter, 1) || gInputSystem.KeyDown(kKeyPadEnter, 1)) ConfirmName();
+    if (confirm) ConfirmName();
 }
 
 void FrontEnd::ConfirmName() {
@@ -281,6 +316,12 @@ void FrontEnd::TogglePause() {
 }
 
 void FrontEnd::ProcessCommands() {
+    opener_ = FocusWidget();
+    CommandsOfState();
+    opener_ = nullptr;
+}
+
+void FrontEnd::CommandsOfState() {
     const int id = gGuiManager.lastId;
     const int event = gGuiManager.lastEvent;
     const bool clickEvent = event == 2 || event == 4 || event == 5 || event == 6 || event == 7;
@@ -340,7 +381,7 @@ void FrontEnd::ProcessCommands() {
         case kStateTourRace:
             if (On("IDTTS_Back", 2)) {
                 Hide("IDD_TourTrackSel");
-                gGuiManager.FocusFirstChild("IDD_GameSelect");
+                FocusBack("IDD_GameSelect");
                 screenState = kStateGameSelect;
             } else {
                 TournamentCommands();
@@ -373,7 +414,7 @@ void FrontEnd::ProcessCommands() {
 void FrontEnd::BackTo(bool trigger, const char* dialog, const char* focus, int state) {
     if (!trigger && !escapePressed_) return;
     Hide(dialog);
-    gGuiManager.FocusFirstChild(focus);
+    FocusBack(focus);
     screenState = state;
 }
 
@@ -404,14 +445,15 @@ void FrontEnd::MainCommands() {
 }
 
 void FrontEnd::QuitCommands() {
-    if (On("IDQM_Yes", 2)) {
+    // Enter on the focused answer counts as its click, as on every other menu button.
+    if (Clicked("IDQM_Yes")) {
         DestroyWindow(gWindow);
         return;
     }
     if (screenState == kStateQuitMain)
-        BackTo(On("IDQM_No", 2), "IDD_QuitMenu", "IDD_Main", kStateMain);
+        BackTo(Clicked("IDQM_No"), "IDD_QuitMenu", "IDD_Main", kStateMain);
     else
-        BackTo(On("IDQM_No", 2), "IDD_QuitMenu", "IDD_GameSelect", kStateGameSelect);
+        BackTo(Clicked("IDQM_No"), "IDD_QuitMenu", "IDD_GameSelect", kStateGameSelect);
 }
 
 void FrontEnd::PlayerSelectCommands() {
@@ -427,7 +469,7 @@ void FrontEnd::PlayerSelectCommands() {
     }
     if (On("IDPS_Back", 2) || (escapePressed_ && !nameEntry)) {
         Hide("IDD_PlayerSelect");
-        gGuiManager.FocusFirstChild("IDD_Main");
+        FocusBack("IDD_Main");
         screenState = kStateMain;
     }
 }
@@ -436,7 +478,7 @@ void FrontEnd::GameSelectCommands() {
     if (Clicked("IDGS_Main")) {
         gGuiManager.SetVisible("IDD_Main", true);
         Hide("IDD_GameSelect");
-        gGuiManager.FocusFirstChild("IDD_Main");
+        FocusBack("IDD_Main");
         SaveProfile();
         CurrentProfile.name.Set("");
         screenState = kStateMain;
@@ -585,10 +627,7 @@ void FrontEnd::RecordMessageCommands() {
         Fill("IDD_GameSelect");
         screenState = kStateGameSelect;
     } else if (screenState == kStateTourRecord) {
-        currentRace = 0;
-        displayedTrack = TourRaceTrack(0);
-        Present("IDD_TourTrackSel", kTopY, Anchor::kTop);
-        screenState = kStateTourRace;
+        PresentTourRaces();
     } else {
         Present("IDD_TourStat", kTopY, Anchor::kTop);
         screenState = kStateTourStandings;

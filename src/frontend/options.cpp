@@ -143,7 +143,7 @@ void FrontEnd::CancelOptions() {
     gVideoSystem.ApplyBrightness();
     gGuiManager.SetVisible("IDD_Options", false);
     screenState = kStateMain;
-    gGuiManager.FocusFirstChild("IDD_Main");
+    FocusBack("IDD_Main");
 }
 
 void FrontEnd::ApplyOptions() {
@@ -161,7 +161,7 @@ void FrontEnd::ApplyOptions() {
     SetOptionVolumes(SoundVolume, MusicVolume);
     gGuiManager.SetVisible("IDD_Options", false);
     screenState = kStateMain;
-    gGuiManager.FocusFirstChild("IDD_Main");
+    FocusBack("IDD_Main");
 }
 
 void FrontEnd::OptionsTexts() {

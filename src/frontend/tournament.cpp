@@ -92,8 +92,18 @@ void FrontEnd::StartTournament() {
 }
 
 void FrontEnd::PresentTourRaces() {
+    // The screen offers the next race to run: a race already run can only be
+    // looked at, so opening on it (race 0 every time) sent the player back.
     currentRace = 0;
-    displayedTrack = TourRaceTrack(0);
+    const TourRecord* tour = SelectedTour();
+    const int races = tour ? std::min(tour->trackCount, kTourRaceFlags) : 0;
+    for (int race = 0; race < races; ++race) {
+        if (CurrentProfile.raceDone[race] != 1) {
+            currentRace = race;
+            break;
+        }
+    }
+    displayedTrack = TourRaceTrack(currentRace);
     Present("IDD_TourTrackSel", kTopAnchoredY, Anchor::kTop);
     screenState = kStateTourRace;
 }
@@ -238,7 +248,7 @@ void FrontEnd::TournamentCommands() {
             } else if (On("IDTSL_Back", {2}) || escapePressed_) {
                 gGuiManager.SetVisible("IDD_TourSel", false);
                 gGuiManager.SetVisible("IDD_SelTourDifficulty", true);
-                gGuiManager.FocusFirstChild("IDD_SelTourDifficulty");
+                FocusBack("IDD_SelTourDifficulty");
                 screenState = kStateTourDifficulty;
             } else if (On("IDTSL_Cont", {2}) || On("IDTSL_TourName", {5})) {
                 const TourRecord* tour = SelectedTour();

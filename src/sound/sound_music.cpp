@@ -3,6 +3,7 @@
 // and the music state go through streamLock_ (recursive: the callback calls
 // the same operations the main thread does).
 
+#include <initializer_list>
 #include <utility>
 
 #include "data/playlist.h"
@@ -72,11 +73,40 @@ void SoundSystem::FreeStream(int index) {
     BASS_StreamFree(streams_[index].handle);
     streams_.erase(streams_.begin() + index);
     // The music keeps pointing at its own record while the ones below it move.
-    if (musicStream_ == index) {
-        musicStream_ = -1;
-    } else if (musicStream_ > index) {
-        --musicStream_;
+    for (int* kept : {&musicStream_, &fadingStream_}) {
+        if (*kept == index) {
+            *kept = -1;
+        } else if (*kept > index) {
+            --*kept;
+        }
     }
+}
+
+void SoundSystem::FadeOutMusic() {
+    StreamLock lock(streamLock_);
+    StopFadingMusic();
+    // Its end-of-track notification now finds another (or no) music and does nothing.
+    fadingStream_ = musicStream_;
+    musicStream_ = -1;
+}
+
+void SoundSystem::SetFadingMusicVolume(int volume) {
+    StreamLock lock(streamLock_);
+    SetStreamAttributes(fadingStream_, -1, volume, -101);
+}
+
+void SoundSystem::StopFadingMusic() {
+    StreamLock lock(streamLock_);
+    if (fadingStream_ < 0) return;
+    const int index = fadingStream_;
+    StopStream(index);
+    FreeStream(index);
+    fadingStream_ = -1;
+}
+
+int SoundSystem::FadingMusicStream() const {
+    StreamLock lock(streamLock_);
+    return fadingStream_;
 }
 
 int SoundSystem::StreamCount() const {

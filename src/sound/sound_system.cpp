@@ -47,6 +47,7 @@ void SoundSystem::Shutdown() {
         streams_.clear();
         musicList_ = nullptr;
         musicStream_ = -1;
+        fadingStream_ = -1;
     }
     // Unlocked: BASS_Free waits for the stream thread, whose callback may be
     // waiting for the stream lock.

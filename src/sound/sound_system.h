@@ -85,6 +85,13 @@ public:
     void PauseMusic();
     void ResumeMusic();
     int MusicStream() const;  // stream index of the music, -1 when none
+    // The music leaves its slot and goes on playing, only for its fade-out:
+    // new music can open at once while the old is still heard going quiet.
+    // A music already fading out before is stopped.
+    void FadeOutMusic();
+    void SetFadingMusicVolume(int volume);  // 0..100
+    void StopFadingMusic();                 // stops and frees it
+    int FadingMusicStream() const;          // stream index, -1 when none
     // Held by whoever changes a playlist that may be playing: the end-of-track
     // callback reads and advances it on the stream thread.
     std::unique_lock<std::recursive_mutex> LockMusic() const;
@@ -121,6 +128,7 @@ private:
     std::vector<StreamRecord> streams_;
     Playlist* musicList_ = nullptr;
     int musicStream_ = -1;
+    int fadingStream_ = -1;
 };
 
 extern SoundSystem gSoundSystem;

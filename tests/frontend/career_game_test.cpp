@@ -17,6 +17,7 @@
 #include "data/profile.h"
 #include "data/tour_list.h"
 #include "data/track_list.h"
+#include "frontend/career.h"
 #include "frontend/front_end.h"
 #include "game_script.h"
 #include "gui/gui_manager.h"
@@ -184,7 +185,11 @@ TEST_F(CareerGame, TourOneIsWonRaceByRaceWithGAndItsUnlocksAreSaved) {
         EXPECT_EQ(names.size(), 4u) << "three different opponents";
     });
     for (int race = 0; race < 3; ++race) {
-        for (int step = 0; step < race; ++step) Click(game, "IDTTS_NextTrack");
+        // The race screen ("Next Race") opens on the race to run next.
+        Do(game, [race] {
+            EXPECT_EQ(gFrontEnd.currentRace, race);
+            EXPECT_EQ(Text("IDTTS_TrackName"), ShownName(TourList[0].races[race].trackName.View()));
+        });
         Click(game, "IDTTS_Cont");
         WaitForRace(game);
         Do(game, [] { gRaceCars[0].bestLap = 1.0f; });
@@ -248,7 +253,9 @@ TEST_F(CareerGame, ALeftTournamentRaceCountsNothingAndALastPlaceLosesTheTourname
         EXPECT_EQ(Text("IDTTS_PlScore1"), "30");
         EXPECT_EQ(Text("IDTTS_PlName2"), "Lou");
     });
-    // Race 0 has been run: it cannot start again.
+    // Resumed on race 3, the first not run; race 0 has been run: it cannot start again.
+    Do(game, [] { EXPECT_EQ(gFrontEnd.currentRace, 3); });
+    for (int step = 0; step < 3; ++step) Click(game, "IDTTS_PrevTrack");
     Click(game, "IDTTS_Cont");
     WaitFrames(game, 2);
     Do(game, [] { EXPECT_TRUE(InState(kStateTourRace)); });
@@ -270,9 +277,8 @@ TEST_F(CareerGame, ALeftTournamentRaceCountsNothingAndALastPlaceLosesTheTourname
         EXPECT_EQ(CurrentProfile.raceDone[3], -1);
         EXPECT_EQ(std::vector<int>(CurrentProfile.points, CurrentProfile.points + 4),
                   (std::vector<int>{24, 30, 12, 4}));
-        EXPECT_EQ(gFrontEnd.currentRace, 0);
+        EXPECT_EQ(gFrontEnd.currentRace, 3) << "the race left is still the one to run";
     });
-    for (int step = 0; step < 3; ++step) Click(game, "IDTTS_NextTrack");
     Click(game, "IDTTS_Cont");
     WaitForRace(game);
     Do(game, [] {
@@ -307,7 +313,7 @@ TEST_F(CareerGame, ARecordLapGoesBelowAnEqualTimeAndAWonTournamentWithNothingNew
     auto track = std::make_shared<int>(-1);
     ContinueSlotOnesTournament(game);
     WaitForState(game, kStateTourRace);
-    for (int step = 0; step < 2; ++step) Click(game, "IDTTS_NextTrack");
+    Do(game, [] { EXPECT_EQ(gFrontEnd.currentRace, 2); });
     Click(game, "IDTTS_Cont");
     WaitForRace(game);
     Do(game, [before, track] {

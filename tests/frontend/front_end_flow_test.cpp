@@ -281,19 +281,21 @@ TEST(FrontEndFlow, MusicFadeLowersByFourTenthsEveryFortyMsAndThenStopsTheMusic) 
     LeaveSplash(game);
     game.Do([] {
         ASSERT_GE(gSoundSystem.MusicStream(), 0) << "the menu music plays after the splash";
+        gSoundSystem.FadeOutMusic();
         gFrontEnd.musicFade = 25.5f;
     });
     game.Do([] {
         EXPECT_NEAR(gFrontEnd.musicFade, 25.1f, 1e-4);
         DWORD frequency = 0, volume = 0;
         int pan = 0;
-        const StreamRecord music = gSoundSystem.Stream(gSoundSystem.MusicStream());
+        const StreamRecord music = gSoundSystem.Stream(gSoundSystem.FadingMusicStream());
         ASSERT_TRUE(BASS_ChannelGetAttributes(music.handle, &frequency, &volume, &pan));
         EXPECT_EQ(volume, 98u);
     });
     game.Wait(70);
     game.Do([] {
         EXPECT_EQ(gFrontEnd.musicFade, -1.0f);
+        EXPECT_EQ(gSoundSystem.FadingMusicStream(), -1);
         EXPECT_EQ(gSoundSystem.MusicStream(), -1);
         EXPECT_FALSE(gSoundSystem.IsSamplePlaying(gFrontEnd.clickSample));
     });
@@ -302,6 +304,54 @@ TEST(FrontEndFlow, MusicFadeLowersByFourTenthsEveryFortyMsAndThenStopsTheMusic) 
     game.Do([] {
         EXPECT_EQ(gFrontEnd.screenState, kStateCredits);
         EXPECT_TRUE(gSoundSystem.IsSamplePlaying(gFrontEnd.clickSample));
+    });
+    const bool played = game.Play(40);
+    BassUseLoopbackForTesting(false);
+    ASSERT_TRUE(played);
+    EXPECT_TRUE(game.ScriptDone());
+}
+
+// The volume BASS holds for a channel, or -1 when it is gone.
+int ChannelVolume(DWORD handle) {
+    DWORD frequency = 0, volume = 0;
+    int pan = 0;
+    if (!BASS_ChannelGetAttributes(handle, &frequency, &volume, &pan)) return -1;
+    return static_cast<int>(volume);
+}
+
+TEST(FrontEndFlow, TheMenuMusicFadesOutOverTheRacesStartInsteadOfStoppingAtOnce) {
+    BassUseLoopbackForTesting(true);
+    GameDriver game;
+    LeaveSplash(game);
+    ChooseNewPlayer(game, "tunes");
+    game.Click("IDGS_Quick");
+    game.Click("IDCS_Cont");
+    auto menuMusic = std::make_shared<DWORD>(0);
+    game.Do([menuMusic] {
+        ASSERT_GE(gSoundSystem.MusicStream(), 0);
+        *menuMusic = gSoundSystem.Stream(gSoundSystem.MusicStream()).handle;
+        EXPECT_EQ(BASS_ChannelIsActive(*menuMusic), BASS_ACTIVE_PLAYING);
+    });
+    game.Click("IDTS_Cont");
+    game.Until([] { return gSceneManager.IsStarted(); });
+    game.Do([menuMusic] {
+        // The race holds the music slot; the menu's tune plays on, going quiet.
+        EXPECT_NE(gSoundSystem.Stream(gSoundSystem.MusicStream()).handle, *menuMusic);
+        EXPECT_EQ(BASS_ChannelIsActive(*menuMusic), BASS_ACTIVE_PLAYING);
+        EXPECT_GT(ChannelVolume(*menuMusic), 90);
+    });
+    game.Wait(30);  // 1.2 s of the 2.55 s fade
+    game.Do([menuMusic] {
+        EXPECT_EQ(BASS_ChannelIsActive(*menuMusic), BASS_ACTIVE_PLAYING);
+        const int volume = ChannelVolume(*menuMusic);
+        EXPECT_GT(volume, 40);
+        EXPECT_LT(volume, 60);
+    });
+    game.Until([] { return gFrontEnd.musicFade == -1.0f; });
+    game.Do([menuMusic] {
+        EXPECT_NE(BASS_ChannelIsActive(*menuMusic), BASS_ACTIVE_PLAYING);
+        EXPECT_EQ(gSoundSystem.FadingMusicStream(), -1);
+        EXPECT_TRUE(gSceneManager.IsStarted());
     });
     const bool played = game.Play(40);
     BassUseLoopbackForTesting(false);

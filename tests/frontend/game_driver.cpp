@@ -112,6 +112,22 @@ void GameDriver::Click(const char* control, int button) {
     Wait(1);
 }
 
+void GameDriver::QuickClick(const char* control) {
+    const std::string name = control;
+    Do([name] {
+        Base_Widget* widget = Widget(name.c_str());
+        EXPECT_NE(widget, nullptr) << name;
+        if (!widget) return;
+        float x = 0, y = 0;
+        widget->GetAbsolutePos(&x, &y);
+        CursorPos = {(x + widget->w * 0.5f) * ScreenSize.x, (y + widget->h * 0.5f) * ScreenSize.y};
+        InjectMouseButton(0, true);
+        InjectMouseButton(0, false);
+    });
+    // Seen down in this frame, up in the next; reported on the one after.
+    Wait(2);
+}
+
 void GameDriver::TypeText(const std::string& text) {
     for (char c : text) Key(KeyOf(c));
 }
@@ -126,6 +142,11 @@ bool GameDriver::SaveFrame(const std::string& path) const {
 
 bool Visible(const char* name) {
     return gGuiManager.IsVisible(name);
+}
+
+bool Focused(const char* name) {
+    const Base_Widget* widget = Widget(name);
+    return widget && FocusWidget() == widget;
 }
 
 std::string Text(const char* name) {

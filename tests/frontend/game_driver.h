@@ -35,6 +35,8 @@ public:
     void Key(int code);
     // Presses and releases a mouse button over the control's centre (two frames).
     void Click(const char* control, int button = 0);
+    // Both within one frame, as a quick click between two frames reaches the game.
+    void QuickClick(const char* control);
     // Names the slot's new player: chooses the "New Player" slot and types.
     void TypeText(const std::string& text);
 
@@ -55,6 +57,8 @@ private:
 
 // Widget queries by layout name (the first of that name).
 bool Visible(const char* name);
+// The focus widget is the control of that name.
+bool Focused(const char* name);
 std::string Text(const char* name);
 float Alpha(const char* name);
 // The DirectInput code of a typed character (letters, digits, blank).
