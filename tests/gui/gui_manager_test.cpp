@@ -104,6 +104,28 @@ TEST_F(GuiManagerTest, PressOnOverlappingWindowsGoesToTheUpperOneOnly) {
     Frame();
 }
 
+TEST_F(GuiManagerTest, APresentedDialogKeepsTheMouseFromTheWindowsBehindIt) {
+    // A stays up as a screen behind; B is presented on top of it.
+    gGuiManager.SetVisible("IDD_B", true);
+    gGuiManager.SetOnTop("IDD_B", true);
+    AimAt("IDA_One");  // outside B
+    const GuiEvent behind = Frame(true);
+    EXPECT_NE(behind.id, Id("IDA_One"));
+    EXPECT_FALSE(Button("IDA_One")->hover);
+    EXPECT_FALSE(Button("IDA_One")->pressed);
+    EXPECT_NE(FocusWidget(), Widget("IDA_One"));
+    Frame();
+    AimAt("IDB_One");
+    EXPECT_EQ(Frame(true), (GuiEvent{Id("IDB_One"), 1}));
+    EXPECT_TRUE(Button("IDB_One")->hover);
+    EXPECT_EQ(Frame(), (GuiEvent{Id("IDB_One"), 2}));
+    // Once the dialog is gone the window behind answers again.
+    gGuiManager.SetVisible("IDD_B", false);
+    AimAt("IDA_One");
+    EXPECT_EQ(Frame(true), (GuiEvent{Id("IDA_One"), 1}));
+    Frame();
+}
+
 TEST_F(GuiManagerTest, CursorOverAVisibleWindowKeepsTheMouseFromTheScene) {
     AimAtPixel(300, 95);  // above A's top edge, within the margin
     EXPECT_EQ(Frame(), (GuiEvent{Id("IDD_A"), 0}));
