@@ -154,10 +154,9 @@ void FrontEnd::Fill(const char* dialog) {
 
 void FrontEnd::FocusBack(const char* dialog) {
     const Base_Widget* window = gGuiManager.FindWidget(dialog);
-    for (auto it = openers_.begin(); window && it != openers_.end(); ++it) {
-        Base_Widget* opener = *it;
-        if (opener->parent != window) continue;
-        openers_.erase(it);
+    for (Base_Widget* opener : openers_) {
+        if (!window || opener->parent != window) continue;
+        // A control hidden since (a deleted slot's button) cannot take it back.
         if (!opener->visible) break;
         opener->SetFocus(true);
         return;
