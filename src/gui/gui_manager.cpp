@@ -126,7 +126,9 @@ void GuiManager::RouteMouse(GuiCursor* cursor, int dx, int dy, int wheel, const 
     const float py = cursor->height > 0 ? cursor->y / cursor->height : 0.0f;
     // The move lights up only what lies under the cursor now: a control in a
     // window the move no longer reaches (behind a dialog) must not stay lit.
-    for (int i = 0; i < count; ++i) registry[i].widget->hover = false;
+    // A held button keeps the mouse, and its hover, until it is let go.
+    if (!CaptureWidget())
+        for (int i = 0; i < count; ++i) registry[i].widget->hover = false;
     OnMouseMove(px, py, 0);
     CatchWindowUnderCursor(px, py);
     if (mouseState == 1) {

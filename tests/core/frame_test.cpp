@@ -228,6 +228,7 @@ TEST_F(FrameTest, MouseMovesTheCursorOnlyInAWindow) {
     app.SetRunOptions(options);
     ASSERT_TRUE(app.Create(nullptr));
     app.active = app.ready = true;
+    ScreenSize = {800.0f, 600.0f};  // the back buffer of the 800 x 600 window
     for (int windowed : {1, 0}) {
         gVideoSystem.settings.windowed = windowed;
         CursorPos = {1.0f, 2.0f};
@@ -235,6 +236,13 @@ TEST_F(FrameTest, MouseMovesTheCursorOnlyInAWindow) {
         EXPECT_FLOAT_EQ(CursorPos.x, windowed ? 123.0f : 1.0f);
         EXPECT_FLOAT_EQ(CursorPos.y, windowed ? 45.0f : 2.0f);
     }
+    // A back buffer twice the window's size is shown shrunk into it: the
+    // pointer lands on what it is over in the picture.
+    gVideoSystem.settings.windowed = 1;
+    ScreenSize = {1600.0f, 1200.0f};
+    app.HandleMessage(gWindow, WM_MOUSEMOVE, 0, MAKELPARAM(123, 45));
+    EXPECT_FLOAT_EQ(CursorPos.x, 246.0f);
+    EXPECT_FLOAT_EQ(CursorPos.y, 90.0f);
     app.frameCount = 37.0f;
     app.HandleMessage(gWindow, WM_TIMER, 7, 0);
     EXPECT_FLOAT_EQ(app.fps, 37.0f);

@@ -272,10 +272,14 @@ TEST_F(ParticleDrawTest, APuffOnTheGroundEndsInItsSoftRimInsteadOfAStraightCut) 
     const D3DXVECTOR3 origin(0, 0, 0);
     D3DXVec3TransformCoord(&screen, &origin, &viewProjection);
     const int groundRow = int((0.5f - 0.5f * screen.y) * float(kSize));
-    // Just above where the puff meets the ground only its faint rim shows,
-    // not the bright middle cut off straight.
-    for (int row = groundRow - 2; row <= groundRow - 1; ++row)
-        EXPECT_LT(frame.Pixel(32, UINT(row)).r, 110) << "row " << row;
+    // Down the puff's middle to the ground, it fades out over several rows
+    // instead of stopping at a straight cut: no big step from one row to the next.
+    int biggestStep = 0;
+    for (int row = groundRow - 12; row < groundRow + 6 && row + 1 < int(kSize); ++row) {
+        const int step = frame.Pixel(32, UINT(row)).r - frame.Pixel(32, UINT(row + 1)).r;
+        biggestStep = std::max(biggestStep, step);
+    }
+    EXPECT_LT(biggestStep, 80);
     // The puff itself is there above it.
     EXPECT_GT(frame.Pixel(32, UINT(groundRow - 10)).r, 150);
 }

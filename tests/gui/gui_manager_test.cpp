@@ -115,10 +115,12 @@ TEST_F(GuiManagerTest, APresentedDialogKeepsTheMouseFromTheWindowsBehindIt) {
     EXPECT_FALSE(Button("IDA_One")->pressed);
     EXPECT_NE(FocusWidget(), Widget("IDA_One"));
     Frame();
+    Frame();  // the frame after a release never sees a press
     AimAt("IDB_One");
     EXPECT_EQ(Frame(true), (GuiEvent{Id("IDB_One"), 1}));
     EXPECT_TRUE(Button("IDB_One")->hover);
     EXPECT_EQ(Frame(), (GuiEvent{Id("IDB_One"), 2}));
+    Frame();
     // Once the dialog is gone the window behind answers again.
     gGuiManager.SetVisible("IDD_B", false);
     AimAt("IDA_One");

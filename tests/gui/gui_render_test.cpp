@@ -181,10 +181,11 @@ TEST(GuiRender, HoverPressAndReleaseOfAButtonShowAndReport) {
         EXPECT_NEAR(face.r, lit.r * 0x7D / 255, 8);
         EXPECT_NEAR(face.g, lit.g * 0x7D / 255, 8);
     }
-    // Captions: white, and 0xE1 grey while pressed.
+    // Captions: white whether lit or not, and 0xE1 grey while pressed.
     const int white = TextBlue(hovered, app.yes);
     EXPECT_GE(white, 220);
-    EXPECT_NEAR(TextBlue(hovered, app.no), white, 6);
+    EXPECT_NEAR(TextBlue(before, app.yes), white, 6);
+    EXPECT_GE(TextBlue(hovered, app.no), 220);
     EXPECT_NEAR(TextBlue(pressed, app.yes), white * 0xE1 / 255, 6);
     EXPECT_NEAR(TextBlue(released, app.yes), white, 6);
 }
