@@ -23,7 +23,9 @@ namespace {
 
 using Shot = CapturedFrame;
 
-Rgb PixelAt(const Shot& shot, float fx, float fy) { return shot.At(fx, fy); }
+Rgb PixelAt(const Shot& shot, float fx, float fy) {
+    return shot.At(fx, fy);
+}
 
 // The widget's rectangle in fractions of the screen.
 GuiRect RectOf(const char* name) {

@@ -81,12 +81,21 @@ protected:
         });
         dir_.WriteFile("Texture/red.bmp", Solid(0xFFFF0000));
         dir_.WriteFile("Texture/blue.bmp", Solid(0xFF0000FF));
-        dir_.WriteFile("Texture/spheremap2.bmp", Solid(0xFF00FF00));
         dir_.WriteFile("Texture/SimpleSh.jpg",
                        Bytes(formats::WriteBmp(formats::Image(8, 8, kWhite))));
-        const std::vector<formats::Image> faces(6, formats::Image(8, 8, 0xFF0000FF));
-        dir_.WriteFile("Texture/Env_cubemap.dds",
-                       Bytes(formats::WriteDds(faces, formats::DdsFormat::kRgba8, true, false)));
+        if (contentEnvironment_) {
+            dir_.WriteFile("Texture/spheremap2.bmp",
+                           Bytes(formats::WriteBmp(content::PaintRaceSphereMap())));
+            dir_.WriteFile("Texture/Env_cubemap.dds",
+                           Bytes(formats::WriteDds(content::PaintEnvironmentCube(),
+                                                   formats::DdsFormat::kDxt1, true, true)));
+        } else {
+            dir_.WriteFile("Texture/spheremap2.bmp", Solid(0xFF00FF00));
+            const std::vector<formats::Image> faces(6, formats::Image(8, 8, 0xFF0000FF));
+            dir_.WriteFile(
+                "Texture/Env_cubemap.dds",
+                Bytes(formats::WriteDds(faces, formats::DdsFormat::kRgba8, true, false)));
+        }
         // A 2 x 2 body from the ground to 1.5 high, a 0.6 wide wheel.
         dir_.WriteFile("Meshes/Cars/body.emd",
                        Bytes(formats::WriteEmd(Slabs(1.0f, {0.0f, 1.5f}, "red.bmp"))));
@@ -181,6 +190,7 @@ protected:
         return s;
     }
 
+    bool contentEnvironment_ = false;  // the content tool's environment pictures
     ScopedGameDir dir_;
     HWND window_ = nullptr;
     IDirect3D8* d3d_ = nullptr;
@@ -250,15 +260,16 @@ TEST_F(CarDraw, ReflectionModesAddTheirEnvironmentToTheBodyOnly) {
     }
 }
 
-TEST_F(CarDraw, TheContentsEnvironmentPicturesLeaveTheRedPaintRed) {
+class CarDrawInTheContentsEnvironment : public CarDraw {
+protected:
+    void SetUp() override {
+        contentEnvironment_ = true;
+        CarDraw::SetUp();
+    }
+};
+
+TEST_F(CarDrawInTheContentsEnvironment, TheRedPaintStaysRedUnderBothReflections) {
     // The reflection adds smoothly: a light environment turns every car pale.
-    ReleaseCarPictures();
-    dir_.WriteFile("Texture/spheremap2.bmp",
-                   Bytes(formats::WriteBmp(content::PaintRaceSphereMap())));
-    dir_.WriteFile("Texture/Env_cubemap.dds",
-                   Bytes(formats::WriteDds(content::PaintEnvironmentCube(),
-                                           formats::DdsFormat::kDxt1, true, true)));
-    LoadCarPictures();
     for (int mode : {1, 2}) {
         DrawFrame(Settings(mode, 0));
         for (const float x : {-0.6f, 0.0f, 0.6f}) {
