@@ -282,8 +282,9 @@ TEST(FrontEndDialogs, AWindowTakesTheSizeOfVideoIniAndItsPointerFollowsAResize) 
         // SDL's offscreen surface keeps the size the window was made with; a
         // real window (Xvfb) shows the picture.
         const char* driver = std::getenv("SDL_VIDEODRIVER");
-        if (driver && std::string(driver) == "x11")
+        if (driver && std::string(driver) == "x11") {
             EXPECT_TRUE(game.SaveFrame(ShotFolder() + "/window_1024x768.png"));
+        }
         // A window manager halves the window: the picture is stretched over it,
         // and the pointer must land where it is drawn.
         SetWindowClientSize(gWindow, 512, 384);
