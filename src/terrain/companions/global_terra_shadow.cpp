@@ -310,9 +310,10 @@ void TNode_GFX_GlobalTerraShadow::ProjectIntoQuad(IDirect3DDevice8* device, Shad
 }
 
 void TNode_GFX_GlobalTerraShadow::SavePictures() {
-    // A game folder without the layers' folder gets one; failing that, the write fails below.
+    // The layers' folder is made where the pictures go (for an installed game, the
+    // player's folder); failing that, the write fails below.
     std::error_code ignored;
-    std::filesystem::create_directories(ResolvePath(kPictureFolder), ignored);
+    std::filesystem::create_directories(ResolveWritePath(kPictureFolder), ignored);
     for (size_t i = 0; i < quads.size(); ++i) {
         IDirect3DSurface8* surface = gTextureCache.GetSurface(quads[i].shadow, 0);
         if (!surface) continue;
