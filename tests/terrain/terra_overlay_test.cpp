@@ -172,6 +172,7 @@ public:
     std::vector<QuadPicture> quads;
     std::vector<RibbonCopy> ribbons;
     std::vector<int> decalTriangles;
+    size_t decalBatches = 0;
 
     bool IsWeakAdapter() override { return weak; }
     // The scene is cleared at exit: its companions are read on the last frame.
@@ -185,8 +186,10 @@ public:
                 if (gfx->GetDesc() == &kTerraRoadDesc)
                     Keep(*static_cast<TNode_GFX_TerraRoad*>(gfx));
                 if (gfx->GetDesc() == &kTerraDecalDesc) {
-                    for (const TerraDecalItem& d : static_cast<TNode_GFX_TerraDecal*>(gfx)->decals)
-                        decalTriangles.push_back(d.vb >= 0 ? d.triCount : 0);
+                    const auto* layer = static_cast<TNode_GFX_TerraDecal*>(gfx);
+                    for (const TerraDecalItem& d : layer->decals)
+                        decalTriangles.push_back(d.triCount);
+                    decalBatches = layer->batches.size();
                 }
             }
         }
@@ -394,6 +397,8 @@ void TheFrameShowsTheRoadBlendedOverTheGround(const SceneRun* full, const SceneR
 void DecalsAreAlphaTestedAndTurnedByTheirAngle(const SceneRun* full, const SceneRun* weak) {
     ASSERT_EQ(full->app.decalTriangles.size(), 3u);
     for (int triangles : full->app.decalTriangles) EXPECT_GT(triangles, 0);
+    // The three share one picture: one buffer, one draw.
+    EXPECT_EQ(full->app.decalBatches, 1u);
     const Rgb red{255, 0, 0}, green{28, 228, 28};
     const struct {
         const char* where;
@@ -418,6 +423,7 @@ void DecalsAreAlphaTestedAndTurnedByTheirAngle(const SceneRun* full, const Scene
     for (const auto& p : probes) ExpectColour(full->Pixel(p.x, p.z), p.expected, 24, p.where);
     // On a weak adapter the decal switch is off: nothing built, nothing drawn.
     for (int triangles : weak->app.decalTriangles) EXPECT_EQ(triangles, 0);
+    EXPECT_EQ(weak->app.decalBatches, 0u);
     for (const auto& p : probes) ExpectColour(weak->Pixel(p.x, p.z), kGround, 12, p.where);
 }
 

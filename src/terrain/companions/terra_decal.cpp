@@ -31,11 +31,7 @@ int CellIndex(float offset, float cell, int last) {
 
 TNode_GFX_TerraDecal::TNode_GFX_TerraDecal(const TNode_GFX_TerraDecal& other)
     : TNode_GFX(other), decals(other.decals), rebuildCounter(2) {
-    for (TerraDecalItem& decal : decals) {
-        decal.vb = -1;
-        decal.vbVertices = 0;
-        decal.triCount = 0;
-    }
+    for (TerraDecalItem& decal : decals) decal.triCount = 0;
 }
 
 const TNode_Terra* TNode_GFX_TerraDecal::Terra() const {
@@ -83,11 +79,70 @@ void TNode_GFX_TerraDecal::Update(float) {
     const TNode_Terra* terra = Terra();
     if (!terra || !Enabled()) return;
     if (terra->dirty <= 0 && rebuildCounter <= 0) return;
-    for (TerraDecalItem& decal : decals) RebuildDecal(decal);
+    RebuildBatches();
     if (rebuildCounter > 0) --rebuildCounter;
 }
 
-void TNode_GFX_TerraDecal::RebuildDecal(TerraDecalItem& decal) const {
+void TNode_GFX_TerraDecal::RebuildBatches() {
+    // Only in the updates after loading (or after the terrain changed), never while racing.
+    std::vector<TerraRenderVertex> vertices;
+    std::vector<size_t> first(decals.size());
+    for (size_t i = 0; i < decals.size(); ++i) {
+        first[i] = vertices.size();
+        RebuildDecal(decals[i], &vertices);
+    }
+    // One batch per picture, in the order the pictures first appear; a
+    // rebuild keeps the buffers of the batches it had.
+    size_t used = 0;
+    std::vector<int> batchOf(decals.size());
+    for (size_t i = 0; i < decals.size(); ++i) {
+        const TerraDecalItem& decal = decals[i];
+        size_t b = 0;
+        while (b < used && batches[b].texture.index != decal.texture.index) ++b;
+        if (b == used) {
+            if (used == batches.size()) batches.emplace_back();
+            batches[b].texture = decal.texture;
+            batches[b].triCount = 0;
+            ++used;
+        }
+        DecalBatch& batch = batches[b];
+        for (int axis = 0; axis < 3; ++axis) {
+            const bool firstDecal = batch.triCount == 0;
+            float& high = batch.bounds[axis * 2];
+            float& low = batch.bounds[axis * 2 + 1];
+            if (firstDecal || decal.bounds[axis * 2] > high) high = decal.bounds[axis * 2];
+            if (firstDecal || decal.bounds[axis * 2 + 1] < low) low = decal.bounds[axis * 2 + 1];
+        }
+        batch.triCount += decal.triCount;
+        batchOf[i] = int(b);
+    }
+    for (size_t b = used; b < batches.size(); ++b) {
+        if (batches[b].vb >= 0) gBufferPool.ReleaseVertexBuffer(batches[b].vb);
+    }
+    batches.resize(used);
+    for (size_t b = 0; b < used; ++b) {
+        DecalBatch& batch = batches[b];
+        const int count = batch.triCount * 3;
+        if (count <= 0) continue;
+        if (batch.vb < 0 || batch.vbVertices != count || !gBufferPool.VertexBuffer(batch.vb)) {
+            gBufferPool.CreateVertexBuffer(&batch.vb, kFvfWorld, UINT(count));
+            batch.vbVertices = count;
+        }
+        auto* out = reinterpret_cast<TerraRenderVertex*>(gBufferPool.LockVertices(batch.vb));
+        if (!out) continue;
+        for (size_t i = 0; i < decals.size(); ++i) {
+            if (batchOf[i] != int(b)) continue;
+            const size_t n = size_t(decals[i].triCount) * 3;
+            std::copy(vertices.begin() + long(first[i]), vertices.begin() + long(first[i] + n),
+                      out);
+            out += n;
+        }
+        gBufferPool.UnlockVertices(batch.vb);
+    }
+}
+
+void TNode_GFX_TerraDecal::RebuildDecal(TerraDecalItem& decal,
+                                        std::vector<TerraRenderVertex>* out) const {
     const TNode_Terra* terra = Terra();
     if (!terra) return;
     const float radians = decal.angle * 0.017453292f;
@@ -100,12 +155,6 @@ void TNode_GFX_TerraDecal::RebuildDecal(TerraDecalItem& decal) const {
     const int r0 = CellIndex(terra->depth / 2 - decal.z - ez / 2, terra->cellZ, lastRow);
     const int r1 = CellIndex(terra->depth / 2 - decal.z + ez / 2, terra->cellZ, lastRow);
 
-    const int count = (c1 - c0 + 1) * (r1 - r0 + 1) * 6;
-    // A rebuild refills the buffer it made before: nothing is allocated in frames.
-    if (decal.vb < 0 || decal.vbVertices != count || !gBufferPool.VertexBuffer(decal.vb)) {
-        gBufferPool.CreateVertexBuffer(&decal.vb, kFvfWorld, UINT(count));
-        decal.vbVertices = count;
-    }
     decal.triCount = 0;
 
     for (int r = r0; r <= r1 + 1; ++r) {
@@ -122,11 +171,10 @@ void TNode_GFX_TerraDecal::RebuildDecal(TerraDecalItem& decal) const {
         }
     }
 
-    auto* out = reinterpret_cast<TerraRenderVertex*>(gBufferPool.LockVertices(decal.vb));
-    if (!out) return;
     for (int i = c0; i <= c1; ++i) {
         for (int j = r0; j <= r1; ++j) {
-            TerraRenderVertex* cell = out + decal.triCount * 3;
+            out->resize(out->size() + 6);
+            TerraRenderVertex* cell = &*(out->end() - 6);
             const bool anti = terra->UsesAntiDiagonal(i, j);
             terra->EmitOverlayTriangle(anti ? TerraShape::B1 : TerraShape::A1, i, j, 0, 0, 0, 0,
                                        cell);
@@ -141,11 +189,10 @@ void TNode_GFX_TerraDecal::RebuildDecal(TerraDecalItem& decal) const {
             decal.triCount += 2;
         }
     }
-    gBufferPool.UnlockVertices(decal.vb);
 }
 
 void TNode_GFX_TerraDecal::Render(IDirect3DDevice8* device) {
-    if (!device || decals.empty() || !Enabled()) return;
+    if (!device || batches.empty() || !Enabled()) return;
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -153,19 +200,19 @@ void TNode_GFX_TerraDecal::Render(IDirect3DDevice8* device) {
     device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_BORDER);
     device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_BORDER);
     device->SetRenderState(D3DRS_ALPHAREF, kDecalAlphaRef);
-    for (const TerraDecalItem& decal : decals) {
-        if (decal.triCount <= 0) continue;
-        const float* b = decal.bounds;
+    for (const DecalBatch& batch : batches) {
+        if (batch.triCount <= 0) continue;
+        const float* b = batch.bounds;
         D3DXVECTOR3 corners[8];
         for (int i = 0; i < 8; ++i) {
             corners[i] =
                 D3DXVECTOR3((i & 1) ? b[0] : b[1], (i & 2) ? b[2] : b[3], (i & 4) ? b[4] : b[5]);
         }
         if (!BoxInFrustum(corners, ViewFrustum)) continue;
-        gTextureCache.SetTexture(0, decal.texture);
-        gBufferPool.UseVertices(0, decal.vb);
-        device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(decal.triCount));
-        gSceneManager.AddTriangles(decal.triCount / 3);
+        gTextureCache.SetTexture(0, batch.texture);
+        gBufferPool.UseVertices(0, batch.vb);
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(batch.triCount));
+        gSceneManager.AddTriangles(batch.triCount / 3);
     }
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
@@ -180,11 +227,11 @@ void TNode_GFX_TerraDecal::Render(IDirect3DDevice8* device) {
 void TNode_GFX_TerraDecal::Release() {
     // Everything is released whatever the switch says now: a switch turned
     // off after loading must not strand the pictures and buffers.
-    for (TerraDecalItem& decal : decals) {
-        if (decal.vb >= 0) gBufferPool.ReleaseVertexBuffer(decal.vb);
-        decal.vb = -1;
-        gTextureCache.Unload(decal.texture);
+    for (DecalBatch& batch : batches) {
+        if (batch.vb >= 0) gBufferPool.ReleaseVertexBuffer(batch.vb);
     }
+    batches.clear();
+    for (TerraDecalItem& decal : decals) gTextureCache.Unload(decal.texture);
     decals.clear();
 }
 

@@ -3,7 +3,8 @@
 // touching the ground textures: each decal covers the terrain cells under
 // its rotated rectangle with terrain-shaped triangles whose texture
 // coordinates place the picture in the rectangle; outside it the border
-// colour is transparent and the alpha test cuts it away.
+// colour is transparent and the alpha test cuts it away. Decals that share a
+// picture are drawn from one buffer in one draw.
 
 #include <vector>
 
@@ -16,16 +17,25 @@ struct TerraDecalItem {
     float x = 0, z = 0;
     float sizeX = 0, sizeZ = 0;  // along the picture's u and v axes, world units
     int triCount = 0;
-    int vb = -1;
+    int vb = -1;  // unused: the decal's triangles live in its picture's batch
     TextureRef texture = {};
     float bounds[6] = {};  // max x, min x, max y, min y, max z, min z
+};
+
+// Every decal of one picture: their triangles in one buffer.
+struct DecalBatch {
+    TextureRef texture = {};
+    int triCount = 0;
+    int vb = -1;
     int vbVertices = 0;    // what the buffer under vb was made for
+    float bounds[6] = {};  // around all its decals
 };
 
 class TNode_GFX_TerraDecal : public TNode_GFX {
 public:
     std::vector<TerraDecalItem> decals;
     int rebuildCounter = 0;
+    std::vector<DecalBatch> batches;
 
     TNode_GFX_TerraDecal() = default;
     // A copy makes buffers of its own on its next update.
@@ -43,8 +53,11 @@ public:
     const TNode_Terra* Terra() const;
     // The companion switch: decals are built and drawn only while it is non-zero.
     static bool Enabled();
-    // Fills the decal's buffer with the cells under its rectangle.
-    void RebuildDecal(TerraDecalItem& decal) const;
+    // Appends the triangles of the cells under the decal's rectangle, with
+    // its texture coordinates, and sets its triangle count and bounds.
+    void RebuildDecal(TerraDecalItem& decal, std::vector<TerraRenderVertex>* out) const;
+    // Rebuilds every decal and gathers them into one batch per picture.
+    void RebuildBatches();
 };
 
 extern const GfxDesc<TNode_GFX_TerraDecal> kTerraDecalDesc;
