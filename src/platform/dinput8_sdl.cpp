@@ -171,8 +171,9 @@ void OnEvent(const SDL_Event& event, void*) {
             if (down && key == DIK_CAPITAL) in.capsLock = !in.capsLock;
             in.keys[key] = down ? 0x80 : 0x00;
             if (!in.keyboardAcquired || in.focusLost) break;
-            // A full buffer loses the newest events, as DirectInput's does.
-            if (in.eventCount < in.bufferSize) {
+            // Events beyond what one read takes wait for the next read rather
+            // than being lost: a quick typist at a low frame rate loses no letter.
+            if (in.eventCount < kMaxBufferedEvents) {
                 in.events[in.eventCount++] =
                     DIDEVICEOBJECTDATA{key, down ? 0x80u : 0u, timeGetTime(), ++in.sequence, 0};
             }

@@ -134,12 +134,14 @@ TEST_F(InputSystemTest, AClickBetweenTwoFramesIsSeenDownOnceThenUp) {
     EXPECT_FALSE(input_.MouseButton(0));
 }
 
-TEST_F(InputSystemTest, KeepsSixteenEventsAFrame) {
+TEST_F(InputSystemTest, TakesSixteenEventsAFrameAndKeepsTheRestForTheNext) {
     for (int i = 0; i < 12; ++i) Tap(DIK_X);
     Frame();
     EXPECT_EQ(input_.eventCount, 16u);
     Frame();
-    EXPECT_EQ(input_.eventCount, 0u);  // the overflow was lost, not carried over
+    EXPECT_EQ(input_.eventCount, 8u);  // the rest comes with the next frame, none lost
+    Frame();
+    EXPECT_EQ(input_.eventCount, 0u);
 }
 
 TEST_F(InputSystemTest, MouseReportsRelativeMotionWheelAndButtons) {
