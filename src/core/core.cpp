@@ -5,6 +5,7 @@
 #include "core/device_services.h"
 #include "core/frame_globals.h"
 #include "core/services.h"
+#include "data/data_file.h"
 #include "platform/files.h"
 #include "platform/image_write.h"
 
@@ -31,7 +32,27 @@ constexpr const char* kGameIni = "game.ini";
 // cars jump past the bends between two looks at the road.
 constexpr float kMaxFrameMs = 1000.0f / 15.0f;
 
-IDirect3DDevice8* Device() { return gVideoSystem.device; }
+IDirect3DDevice8* Device() {
+    return gVideoSystem.device;
+}
+
+// Every file the game saves through a temporary; a save killed before its
+// rename leaves "<name>.tmp", which nothing would ever remove.
+constexpr const char* kSavedFiles[] = {
+    "game.ini",
+    "video.ini",
+    "Data/TopTen.txt",
+    "Data/Profiles/Slot1",
+    "Data/Profiles/Slot2",
+    "Data/Profiles/Slot3",
+    "Data/Profiles/Slot4",
+    "Data/Profiles/Slot5",
+    "Texture/TerraLayers/ShQuad0.bmp",
+};
+
+void RemoveStaleSaveTemporaries() {
+    for (const char* file : kSavedFiles) RemoveStaleTemporary(file);
+}
 
 }  // namespace
 
@@ -64,6 +85,8 @@ bool ICore::Create(HINSTANCE instance) {
     }
     UpdateWindow(gWindow);
 
+    // The validator reports on the folder as it is and changes nothing.
+    if (!options_.validateData) RemoveStaleSaveTemporaries();
     gLogFile.Open("Log.txt");
     gVideoSystem.log = &gLogFile;
     if (!gVideoSystem.EnumerateAdapters()) {
@@ -96,9 +119,8 @@ void ICore::ReadGameIni() {
 
 void ICore::WriteGameIni() {
     AtomicFile out(kGameIni);
-    if (!out.IsOpen()) return;
-    SaveSettings(out.Stream());
-    out.Commit();
+    if (out.IsOpen()) SaveSettings(out.Stream());
+    if (!out.Commit()) ReportFailedSave(kGameIni, out.Error());
 }
 
 int ICore::Run() {

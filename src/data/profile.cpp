@@ -111,7 +111,8 @@ void CheckRanges(const char* source, Profile* profile) {
     KeepInRange(source, "direction", 0, 1, 0, &profile->direction);
     KeepInRange(source, "opponents", 0, 3, 3, &profile->opponents);
     KeepInRange(source, "hard mode", 0, 1, 1, &profile->hardMode);
-    KeepInRange(source, "laps", 1, INT_MAX, 4, &profile->laps);
+    // As many as a race can take (--race allows 1 to 99); more would never end.
+    KeepInRange(source, "laps", 1, 99, 4, &profile->laps);
     KeepIndex(source, "quick car", CarList.size(), &profile->quickCar);
     KeepIndex(source, "tournament car", CarList.size(), &profile->tournamentCar);
     for (int& car : profile->opponentCars) {
@@ -219,11 +220,8 @@ bool SaveProfile() {
         return false;
     }
     const std::string path = SlotPath(CurrentProfile.slotFile.View());
-    if (!WriteDataFileAtomically(path, FormatProfile(CurrentProfile))) {
-        DataWarning(path.c_str(), "cannot be written; the previous save is kept");
-        return false;
-    }
-    return true;
+    // A failure is reported to the player by the writer.
+    return WriteDataFileAtomically(path, FormatProfile(CurrentProfile));
 }
 
 bool NewProfile(std::string_view slotFile, std::string_view name) {

@@ -10,6 +10,8 @@
 #include "data/token_reader.h"
 #include "platform/files.h"
 
+std::vector<ForeignTopRacers> ForeignTopRacerTables;
+
 namespace {
 
 constexpr int kTokensPerTable = 2 * kTopRacersPerTrack;
@@ -51,10 +53,12 @@ bool ReadTable(TokenReader& reader, RacerTime* table) {
     return true;
 }
 
-bool SkipTokens(TokenReader& reader, int count) {
+// The next count tokens into kept (when given); false when the text ends first.
+bool TakeTokens(TokenReader& reader, int count, std::vector<std::string>* kept) {
     std::string_view token;
     for (int i = 0; i < count; ++i) {
         if (!reader.Next(&token)) return false;
+        if (kept) kept->emplace_back(token);
     }
     return true;
 }
@@ -77,15 +81,28 @@ void ResetTopRacers() {
     }
 }
 
-void ParseTopRacers(std::string_view text, const char* source, std::vector<TrackRecord>* tracks) {
+void ParseTopRacers(std::string_view text, const char* source, std::vector<TrackRecord>* tracks,
+                    std::vector<ForeignTopRacers>* foreign) {
     TokenReader reader(text, source);
     std::string_view token;
     while (reader.NextListItem(&token) == TokenReader::ListStep::kItem) {
         const int index = FindTrackIn(*tracks, token);
         if (index < 0) {
-            DataWarning(source, "line %d: no track named \"%s\"; its times are skipped",
-                        reader.Line(), PrintableToken(token));
-            if (!SkipTokens(reader, kTokensPerTable)) break;
+            if (!foreign) {
+                DataWarning(source, "line %d: no track named \"%s\"; its times are skipped",
+                            reader.Line(), PrintableToken(token));
+                if (!TakeTokens(reader, kTokensPerTable, nullptr)) break;
+                continue;
+            }
+            // A track that left the list keeps its times for when it comes back.
+            ForeignTopRacers table;
+            table.track.assign(token);
+            if (!TakeTokens(reader, kTokensPerTable, &table.tokens)) {
+                DataWarning(source, "the file ends inside the times of \"%s\"; they are ignored",
+                            PrintableToken(table.track));
+                break;
+            }
+            if (foreign->size() < kMaxListEntries) foreign->push_back(std::move(table));
             continue;
         }
         RacerTime table[kTopRacersPerTrack];
@@ -99,7 +116,8 @@ void ParseTopRacers(std::string_view text, const char* source, std::vector<Track
     }
 }
 
-std::string FormatTopRacers(const std::vector<TrackRecord>& tracks) {
+std::string FormatTopRacers(const std::vector<TrackRecord>& tracks,
+                            const std::vector<ForeignTopRacers>& foreign) {
     std::string text;
     char number[32];
     for (size_t t = 0; t < tracks.size(); ++t) {
@@ -118,22 +136,29 @@ std::string FormatTopRacers(const std::vector<TrackRecord>& tracks) {
             text += number;
         }
     }
+    for (const ForeignTopRacers& table : foreign) {
+        if (FindTrackIn(tracks, table.track) >= 0 || table.track == "End") continue;
+        text += table.track;
+        text += '\n';
+        for (const std::string& token : table.tokens) {
+            text += token;
+            text += '\n';
+        }
+    }
     text += "End\n";
     return text;
 }
 
 void LoadTopRacers(const std::string& path) {
     std::string text;
+    ForeignTopRacerTables.clear();
     if (!ReadGameFile(path, &text)) return;  // every table keeps its defaults
-    ParseTopRacers(text, path.c_str(), &TrackList);
+    ParseTopRacers(text, path.c_str(), &TrackList, &ForeignTopRacerTables);
 }
 
 bool SaveTopRacers(const std::string& path) {
-    if (!WriteDataFileAtomically(path, FormatTopRacers(TrackList))) {
-        DataWarning(path.c_str(), "cannot be written; the previous list is kept");
-        return false;
-    }
-    return true;
+    // A failure is reported to the player by the writer.
+    return WriteDataFileAtomically(path, FormatTopRacers(TrackList, ForeignTopRacerTables));
 }
 
 bool InsertRacerTime(int track, std::string_view name, float time) {

@@ -78,10 +78,9 @@ void FrontEnd::ChooseSlot(int slot) {
 
 void FrontEnd::CreateProfile(int slot, const char* name) {
     if (slot < 1 || slot > kProfileSlots || !name) return;
-    if (!NewProfile(SlotFile(slot), name)) {
-        std::fprintf(stderr, "dunmarrow: the profile %s%s could not be written\n", kProfileFolder,
-                     SlotFile(slot).c_str());
-    }
+    // A failed save has been shown to the player; the game goes on with the
+    // player in memory.
+    NewProfile(SlotFile(slot), name);
     nameEntry = false;
     for (int n = 1; n <= kProfileSlots; ++n)
         gGuiManager.SetVisible(ControlName("IDPS_OkPL", n).c_str(), false);
@@ -116,10 +115,8 @@ void FrontEnd::SaveProfile() {
     // No player chosen (the name is cleared on the player screen): nothing to
     // save, and a deleted slot must not come back at exit.
     if (CurrentProfile.name.Empty() || CurrentProfile.slotFile.Empty()) return;
-    if (!::SaveProfile()) {
-        std::fprintf(stderr, "dunmarrow: the profile %s%s could not be written\n", kProfileFolder,
-                     CurrentProfile.slotFile.c_str());
-    }
+    // A failure has been shown to the player by the writer.
+    ::SaveProfile();
 }
 
 void FrontEnd::StartQuickRace() {

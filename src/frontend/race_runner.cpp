@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "core/frame_globals.h"
 #include "data/ai_names.h"
@@ -32,8 +33,6 @@ int FindCarByTypedName(const std::string& typed) {
     return exact >= 0 ? exact : FindCar(Stored(typed));
 }
 
-// Generous: no sane race takes four minutes a lap.
-constexpr float kMsPerLapLimit = 240000.0f;
 // After the player is in, how long the others get to finish.
 constexpr float kMsForOthers = 120000.0f;
 
@@ -79,17 +78,7 @@ bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
     // and the earlier ones while the list has enough cars to allow it.
     int cars[kCarSlots] = {playerCar, -1, -1, -1};
     DrawOpponentCars(playerCar, options.opponents, static_cast<int>(CarList.size()), cars + 1);
-    names_[0] = "Player";
-    const int nameCount = static_cast<int>(AiNameList.size());
-    for (int k = 1; k < kCarSlots; ++k) {
-        std::string name = "Opponent " + std::to_string(k);
-        if (nameCount >= kCarSlots) {
-            do {
-                name = ShownName(AiNameList[RandomBelow(nameCount)].View());
-            } while (std::find(names_, names_ + k, name) != names_ + k);
-        }
-        names_[k] = name;
-    }
+    DrawOpponentNames();
 
     gSceneManager.SetDetailLevel(options.detail >= 0 ? options.detail : DetailLevel);
     const int level = gSceneManager.GetDetailLevel();
@@ -126,10 +115,34 @@ bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
         return false;
     }
     LastFrameTime = static_cast<float>(timeGetTime());
-    limitMs_ = static_cast<float>(options.laps) * kMsPerLapLimit;
+    // A moment past the race's own limit, by which it has counted every car out.
+    limitMs_ = static_cast<float>(options.laps) * TNode_GameLogic::kMsPerLapLimit + 1000.0f;
     loadMs_ = MsBetween(loadStart, std::chrono::steady_clock::now());
     active_ = true;
     return true;
+}
+
+// Each opponent gets a different name from AiNameList, unlike the player's;
+// drawn among the names still free, so a list with few different names ends
+// the draw and the rest are called "Opponent k".
+void RaceRunner::DrawOpponentNames() {
+    names_[0] = "Player";
+    std::vector<std::string> free;
+    for (const Name64& entry : AiNameList) {
+        std::string name = ShownName(entry.View());
+        if (name != names_[0] && std::find(free.begin(), free.end(), name) == free.end()) {
+            free.push_back(std::move(name));
+        }
+    }
+    for (int k = 1; k < kCarSlots; ++k) {
+        if (free.empty()) {
+            names_[k] = "Opponent " + std::to_string(k);
+            continue;
+        }
+        const size_t pick = static_cast<size_t>(RandomBelow(static_cast<int>(free.size())));
+        names_[k] = free[pick];
+        free.erase(free.begin() + static_cast<std::ptrdiff_t>(pick));
+    }
 }
 
 TNode_GameLogic* RaceRunner::Race() const {
@@ -148,9 +161,11 @@ void RaceRunner::NoteFinishers() {
     for (int slot = 0; slot < kCarSlots; ++slot) {
         if (!race->SlotUsed(slot)) continue;
         if (finishMs_[slot] < 0 && gRaceCars[slot].lap > race->laps) finishMs_[slot] = raceMs_;
-        if (finishMs_[slot] < 0) allIn = false;
+        // A car counted out by the race is in, unfinished.
+        if (finishMs_[slot] < 0 && !race->CountedOut(slot)) allIn = false;
     }
     if (finishMs_[0] >= 0 && (allIn || afterPlayerMs_ > kMsForOthers)) over_ = true;
+    if (race->CountedOut(0)) over_ = true;
     if (raceMs_ > limitMs_) over_ = true;
 }
 

@@ -32,6 +32,7 @@ public:
 
 private:
     TNode_GameLogic* Race() const;
+    void DrawOpponentNames();
     void NoteFinishers();
 
     RunOptions options_;

@@ -351,7 +351,7 @@ HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, QWORD /*offset*/, DWORD leng
     std::string bytes;
     if (mem) {
         bytes.assign(static_cast<const char*>(file), length);
-    } else if (!ReadGameFile(static_cast<const char*>(file), &bytes)) {
+    } else if (!ReadGameFile(static_cast<const char*>(file), &bytes, kMaxSoundFileBytes)) {
         return Failed(BASS_ERROR_FILEOPEN);
     }
     PcmSound sound;

@@ -192,16 +192,20 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD /*offset*/, QWOR
         SetError(BASS_ERROR_FILEOPEN);
         return 0;
     }
-    std::string bytes;
-    if (mem) {
-        bytes.assign(static_cast<const char*>(file), size_t(length));
-    } else if (!ReadGameFile(static_cast<const char*>(file), &bytes)) {
-        SetError(BASS_ERROR_FILEOPEN);
-        return 0;
-    }
     std::string reason;
-    std::unique_ptr<StreamDecoder> decoder =
-        StreamDecoder::Open(std::vector<uint8_t>(bytes.begin(), bytes.end()), &reason);
+    std::unique_ptr<StreamDecoder> decoder;
+    if (mem) {
+        const uint8_t* bytes = static_cast<const uint8_t*>(file);
+        decoder = StreamDecoder::Open(std::vector<uint8_t>(bytes, bytes + length), &reason);
+    } else {
+        // Music plays as it is read: a long (or endless) file never sits in memory.
+        FILE* music = OpenGameFile(static_cast<const char*>(file), "rb");
+        if (!music) {
+            SetError(BASS_ERROR_FILEOPEN);
+            return 0;
+        }
+        decoder = StreamDecoder::OpenFile(music, kMaxSoundFileBytes, &reason);
+    }
     if (!decoder) {
         SetError(BASS_ERROR_FILEFORM);
         return 0;

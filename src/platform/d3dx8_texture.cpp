@@ -15,7 +15,7 @@ namespace {
 
 // Larger files are no texture of ours; refusing them keeps a stray file from
 // filling memory.
-constexpr long kMaxFileBytes = 256L * 1024 * 1024;
+constexpr long kMaxFileBytes = static_cast<long>(kMaxPictureFileBytes);
 
 HRESULT ReadWholeFile(const char* path, std::vector<BYTE>* bytes) {
     if (!path) return D3DERR_INVALIDCALL;

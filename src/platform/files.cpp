@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -147,9 +148,39 @@ std::string ResolveWritePath(const std::string& path) {
     return own;
 }
 
+namespace {
+
+// Opens a regular file for reading without ever blocking: O_NONBLOCK keeps a
+// FIFO without a writer from hanging the open, and is cleared for the reads.
+int OpenRegularFile(const std::string& resolved, off_t* size) {
+    const int fd = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "dunmarrow: %s is not a regular file; not read\n", resolved.c_str());
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (size) *size = info.st_size;
+    return fd;
+}
+
+}  // namespace
+
 FILE* OpenGameFile(const std::string& path, const char* mode) {
-    const std::string resolved = IsWrite(mode) ? ResolveWritePath(path) : ResolveReadPath(path);
-    return std::fopen(resolved.c_str(), mode);
+    if (IsWrite(mode)) return std::fopen(ResolveWritePath(path).c_str(), mode);
+    const int fd = OpenRegularFile(ResolveReadPath(path), nullptr);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, mode);
+    if (!file) close(fd);
+    return file;
 }
 
 bool GameFileExists(const std::string& path) {
@@ -163,21 +194,102 @@ bool RemoveGameFile(const std::string& path) {
     return std::remove(own.c_str()) == 0;
 }
 
-bool ReadGameFile(const std::string& path, std::string* contents) {
-    FILE* file = OpenGameFile(path, "rb");
-    if (!file) return false;
+bool ReadGameFile(const std::string& path, std::string* contents, size_t maxBytes) {
+    const std::string resolved = ResolveReadPath(path);
+    off_t size = 0;
+    const int fd = OpenRegularFile(resolved, &size);
+    if (fd < 0) return false;
+    if (size < 0 || static_cast<unsigned long long>(size) > maxBytes) {
+        std::fprintf(stderr, "dunmarrow: %s is larger than %zu bytes; not read\n", resolved.c_str(),
+                     maxBytes);
+        close(fd);
+        contents->clear();
+        return false;
+    }
     contents->clear();
+    contents->reserve(static_cast<size_t>(size));
     char buffer[16384];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents->append(buffer, got);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        // A file that grows while it is read is held to the same cap.
+        if (contents->size() + static_cast<size_t>(got) > maxBytes) {
+            std::fprintf(stderr, "dunmarrow: %s is larger than %zu bytes; not read\n",
+                         resolved.c_str(), maxBytes);
+            ok = false;
+            break;
+        }
+        contents->append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    if (!ok) contents->clear();
     return ok;
 }
 
-AtomicFile::AtomicFile(const std::string& path) : target_(ResolveWritePath(path)) {
+namespace {
+
+// A saved file replaces the file a link points to, not the link: the player
+// who linked video.ini elsewhere keeps the link.
+std::string FollowLinks(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return path;  // a dangling link: the save replaces it
+    std::string target(real);
+    std::free(real);
+    return target;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// After a rename the folder's entry is only durable once the folder is synced.
+bool SyncFolder(const std::string& path) {
+    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    const bool ok = fsync(folder) == 0;
+    close(folder);
+    return ok;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(const std::string& path) : target_(FollowLinks(ResolveWritePath(path))) {
     temporary_ = target_ + ".tmp";
-    file_ = std::fopen(temporary_.c_str(), "wb");
+    // The new file keeps the old one's permissions (a read-only game.ini stays so).
+    struct stat old;
+    const bool exists = stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
+    // A leftover temporary may be read-only: it is replaced, not reopened.
+    unlink(temporary_.c_str());
+    const int fd =
+        open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : mode);
+    if (fd < 0) {
+        error_ = errno;
+        return;
+    }
+    // Set after creation so that a read-only mode does not stop the write.
+    if (exists && fchmod(fd, mode) != 0) {
+        error_ = errno;
+        close(fd);
+        std::remove(temporary_.c_str());
+        return;
+    }
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+        error_ = errno;
+        close(fd);
+        std::remove(temporary_.c_str());
+    }
 }
 
 AtomicFile::~AtomicFile() {
@@ -189,7 +301,7 @@ AtomicFile::~AtomicFile() {
 
 bool AtomicFile::Write(const void* data, size_t size) {
     if (!file_) return false;
-    if (size > 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    if (size > 0 && !failed_ && std::fwrite(data, 1, size, file_) != size) Fail();
     return !failed_;
 }
 
@@ -197,23 +309,48 @@ bool AtomicFile::Print(const char* format, ...) {
     if (!file_) return false;
     va_list args;
     va_start(args, format);
-    if (std::vfprintf(file_, format, args) < 0) failed_ = true;
+    if (!failed_ && std::vfprintf(file_, format, args) < 0) Fail();
     va_end(args);
     return !failed_;
 }
 
+void AtomicFile::Fail() {
+    if (!failed_) error_ = errno;
+    failed_ = true;
+}
+
 bool AtomicFile::Commit() {
     if (!file_) return false;
-    bool ok = !failed_ && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-    ok = (std::fclose(file_) == 0) && ok;
+    if (!failed_ && (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0)) Fail();
+    if (std::fclose(file_) != 0) Fail();
     file_ = nullptr;
-    if (ok && failNextRename) {
+    if (!failed_ && failNextRename) {
         failNextRename = false;
-        ok = false;
+        errno = EIO;
+        Fail();
     }
-    if (ok) ok = std::rename(temporary_.c_str(), target_.c_str()) == 0;
-    if (!ok) std::remove(temporary_.c_str());
-    return ok;
+    if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) Fail();
+    if (failed_) {
+        std::remove(temporary_.c_str());
+        return false;
+    }
+    // The data is safe in the file; only a power cut could still lose the name.
+    SyncFolder(target_);
+    return true;
+}
+
+const char* AtomicFile::Error() const {
+    return error_ != 0 ? std::strerror(error_) : "unknown error";
+}
+
+bool RemoveStaleTemporary(const std::string& path) {
+    std::string relative;
+    const std::string* folder = UserFolderFor(path, &relative);
+    const std::string own = folder ? ResolvePath(*folder + "/" + relative) : ResolvePath(path);
+    const std::string temporary = FollowLinks(own) + ".tmp";
+    struct stat info;
+    if (lstat(temporary.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return unlink(temporary.c_str()) == 0;
 }
 
 bool WriteGameFileAtomically(const std::string& path, const void* data, size_t size) {

@@ -10,6 +10,14 @@
 // Returns the normalised path unchanged when no match exists (a new file).
 std::string ResolvePath(const std::string& path);
 
+// Caps on what one read may take, by kind: anything larger is no file of
+// ours, and refusing it keeps a stray file from filling memory.
+constexpr size_t kMaxTextFileBytes = size_t(8) << 20;    // lists, profiles, layouts
+constexpr size_t kMaxSceneFileBytes = size_t(64) << 20;  // scene files with their terrain
+constexpr size_t kMaxMeshFileBytes = size_t(256) << 20;
+constexpr size_t kMaxSoundFileBytes = size_t(64) << 20;  // samples, read whole
+constexpr size_t kMaxPictureFileBytes = size_t(256) << 20;
+
 // Where the game's own files go when its game folder must not be written (an
 // installed, read-only data folder). Relative paths are then written under
 // these folders and read from them first, then from the game folder; absolute
@@ -26,10 +34,14 @@ std::string ResolveReadPath(const std::string& path);
 std::string ResolveWritePath(const std::string& path);
 
 // fopen through ResolveReadPath, or ResolveWritePath for modes that write.
+// For reading, only a regular file opens: a FIFO, a device (/dev/zero) or a
+// folder fails at once instead of blocking or streaming without end.
 FILE* OpenGameFile(const std::string& path, const char* mode);
 bool GameFileExists(const std::string& path);
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadGameFile(const std::string& path, std::string* contents);
+// Reads a whole regular file of at most maxBytes; false when it cannot be
+// opened or read, is not a regular file or is larger (said on stderr).
+bool ReadGameFile(const std::string& path, std::string* contents,
+                  size_t maxBytes = kMaxTextFileBytes);
 // Removes the game's own copy of a file; false when there was none to remove.
 bool RemoveGameFile(const std::string& path);
 
@@ -46,15 +58,28 @@ public:
     FILE* Stream() { return file_; }
     bool Write(const void* data, size_t size);
     bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // Flushes, syncs and renames; false (and the old file untouched) on any failure.
+    // Flushes, syncs, renames and syncs the folder; false (and the old file
+    // untouched) on any failure. The new file keeps the old one's mode, and a
+    // symbolic link is written through to its target.
     bool Commit();
+    // Why the save failed, for the player ("No space left on device").
+    const char* Error() const;
+    const std::string& Target() const { return target_; }
 
 private:
+    void Fail();
+
     std::string target_;
     std::string temporary_;
     FILE* file_ = nullptr;
     bool failed_ = false;
+    int error_ = 0;
 };
+
+// Removes the temporary file a save of path left behind when it was killed
+// before its rename (only a regular file of exactly that name). True when one
+// was removed.
+bool RemoveStaleTemporary(const std::string& path);
 
 // Writes a whole file atomically.
 bool WriteGameFileAtomically(const std::string& path, const void* data, size_t size);

@@ -44,6 +44,23 @@ long MemoryTell(void* source) {
     return long(static_cast<MemoryFile*>(source)->position);
 }
 
+// vorbisfile reads through these from an open file, piece by piece.
+size_t FileRead(void* out, size_t size, size_t count, void* source) {
+    return std::fread(out, size, count, static_cast<FILE*>(source));
+}
+
+int FileSeek(void* source, ogg_int64_t offset, int whence) {
+    return fseeko(static_cast<FILE*>(source), static_cast<off_t>(offset), whence);
+}
+
+int FileClose(void* source) {
+    return std::fclose(static_cast<FILE*>(source));
+}
+
+long FileTell(void* source) {
+    return static_cast<long>(ftello(static_cast<FILE*>(source)));
+}
+
 class OggDecoder : public StreamDecoder {
 public:
     ~OggDecoder() override {
@@ -57,6 +74,21 @@ public:
             return Fail(error, "not an OGG Vorbis file");
         }
         open_ = true;
+        return ReadInfo(error);
+    }
+
+    // Takes the file: closed here when the open fails, else by vorbisfile.
+    bool OpenFile(FILE* file, std::string* error) {
+        const ov_callbacks callbacks = {FileRead, FileSeek, FileClose, FileTell};
+        if (ov_open_callbacks(file, &vorbis_, nullptr, 0, callbacks) != 0) {
+            std::fclose(file);
+            return Fail(error, "not an OGG Vorbis file");
+        }
+        open_ = true;
+        return ReadInfo(error);
+    }
+
+    bool ReadInfo(std::string* error) {
         const vorbis_info* info = ov_info(&vorbis_, -1);
         if (info == nullptr) return Fail(error, "OGG Vorbis file without stream information");
         if (info->channels < 1 || info->channels > 2) {
@@ -133,6 +165,36 @@ std::unique_ptr<StreamDecoder> StreamDecoder::Open(std::vector<uint8_t> file, st
     auto ogg = std::make_unique<OggDecoder>();
     if (!ogg->Open(std::move(file), error)) return nullptr;
     return ogg;
+}
+
+std::unique_ptr<StreamDecoder> StreamDecoder::OpenFile(FILE* file, size_t maxWavBytes,
+                                                       std::string* error) {
+    uint8_t head[12] = {};
+    const size_t got = std::fread(head, 1, sizeof head, file);
+    if (!LooksLikeWav(head, got)) {
+        if (std::fseek(file, 0, SEEK_SET) != 0) {
+            std::fclose(file);
+            Fail(error, "cannot seek in the file");
+            return nullptr;
+        }
+        auto ogg = std::make_unique<OggDecoder>();
+        if (!ogg->OpenFile(file, error)) return nullptr;
+        return ogg;
+    }
+    // A WAV is plain samples: read whole, within the cap.
+    std::vector<uint8_t> bytes(head, head + got);
+    uint8_t block[16384];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
+        if (bytes.size() + n > maxWavBytes) {
+            std::fclose(file);
+            Fail(error, "WAV file too large for music");
+            return nullptr;
+        }
+        bytes.insert(bytes.end(), block, block + n);
+    }
+    std::fclose(file);
+    return Open(std::move(bytes), error);
 }
 
 bool DecodeSoundFile(const uint8_t* data, size_t size, size_t maxFrames, PcmSound* out,

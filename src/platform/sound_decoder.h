@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ public:
     virtual ~StreamDecoder() = default;
     // Null, with a reason, when the file is not a sound we can play.
     static std::unique_ptr<StreamDecoder> Open(std::vector<uint8_t> file, std::string* error);
+    // Decodes straight from an open file, which it then owns: music is read as
+    // it plays, never whole. A WAV file is read whole, up to maxWavBytes.
+    static std::unique_ptr<StreamDecoder> OpenFile(FILE* file, size_t maxWavBytes,
+                                                   std::string* error);
 
     int Channels() const { return channels_; }
     int Rate() const { return rate_; }

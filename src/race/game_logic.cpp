@@ -166,6 +166,14 @@ void TNode_GameLogic::Start() {
         ++built;
     }
     cameraYaw = WrapDegrees(a + 180.0f);
+    raceMs_ = 0.0f;
+    for (int slot = 0; slot < kCarSlots; ++slot) {
+        stallMs_[slot] = 0.0f;
+        stallResets_[slot] = 0;
+        lastWaypointsPassed_[slot] = 0;
+        lastLap_[slot] = 1;
+        countedOut_[slot] = false;
+    }
     countdown = 5;
     countdownClock = 0.0f;
     messageTimer = 0.0f;
@@ -285,9 +293,53 @@ void TNode_GameLogic::UpdateTimers(float dt) {
     if (pulse < 0.0f) pulse = 0.0f;
     messageTimer -= dt;
     if (messageTimer < 0.0f) messageTimer = 0.0f;
-    if (CarSlotUsed(focusSlot) && gRaceCars[focusSlot].lap > laps) {
+    if (CarSlotUsed(focusSlot) && (gRaceCars[focusSlot].lap > laps || countedOut_[focusSlot])) {
         finishTimer += dt;
         if (finishTimer > kFinishTimerCap) finishTimer = kFinishTimerCap;
+    }
+}
+
+void TNode_GameLogic::CountOut(int slot) {
+    countedOut_[slot] = true;
+    RaceCar& car = gRaceCars[slot];
+    car.active = false;
+    car.throttle = 0;
+    car.steerInput = 0;
+}
+
+// No value a car file may hold may stall a race: an opponent that passes no
+// waypoint for kStallMs is put back on the track, and after a few such resets
+// in a row it is counted out; past the race's time limit every car still out
+// is. The player is left to the player (or the autopilot's own resets) until
+// the time limit.
+void TNode_GameLogic::WatchForStalledCars(float dt) {
+    if (countdown != 0) return;
+    raceMs_ += dt;
+    const bool overTime = raceMs_ > static_cast<float>(laps) * kMsPerLapLimit;
+    for (int slot = 0; slot < kCarSlots; ++slot) {
+        if (!CarSlotUsed(slot) || countedOut_[slot]) continue;
+        RaceCar& car = gRaceCars[slot];
+        if (car.lap > laps) continue;
+        if (overTime) {
+            CountOut(slot);
+            continue;
+        }
+        if (car.waypointsPassed != lastWaypointsPassed_[slot] || car.lap != lastLap_[slot]) {
+            lastWaypointsPassed_[slot] = car.waypointsPassed;
+            lastLap_[slot] = car.lap;
+            stallMs_[slot] = 0.0f;
+            stallResets_[slot] = 0;
+            continue;
+        }
+        if (slot == 0) continue;
+        stallMs_[slot] += dt;
+        if (stallMs_[slot] < kStallMs) continue;
+        stallMs_[slot] = 0.0f;
+        if (++stallResets_[slot] > kStallResetsBeforeOut) {
+            CountOut(slot);
+        } else {
+            car.ResetOntoTrack();
+        }
     }
 }
 
@@ -334,6 +386,7 @@ void TNode_GameLogic::Update(float milliseconds) {
         gRaceCars[slot].UpdateCar(s, bonuses.StepSpeedScale(slot, dt));
         gRaceCars[slot].CheckFall();
     }
+    WatchForStalledCars(dt);
     for (int slot = 0; slot < kCarSlots; ++slot) {
         if (!present[slot] || gRaceCars[slot].lap <= laps) continue;
         gRaceCars[slot].active = false;

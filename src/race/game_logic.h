@@ -109,6 +109,13 @@ public:
     double LastPhysicsMs() const { return lastPhysicsMs_; }
     // Resets of each slot since the race started (falls, flips, off road, stuck).
     int ResetCount(int slot) const { return resetCounts_[slot]; }
+    // The car was taken out of the race unfinished: an opponent that passed no
+    // waypoint through several resets, or any car still out when the race ran
+    // past its time limit. A counted-out player ends the race as finishing would.
+    bool CountedOut(int slot) const { return countedOut_[slot]; }
+    // Race time after which every car still out is counted out: a race that
+    // cannot be finished still ends, in the menus as in --race.
+    static constexpr float kMsPerLapLimit = 240000.0f;
 
 private:
     void LookUpReferences();
@@ -117,6 +124,8 @@ private:
     void UpdateTimers(float dt);
     void UpdateCamera(float dt);
     void CountResets();
+    void WatchForStalledCars(float dt);
+    void CountOut(int slot);
     void Present(bool* present) const;
     void ApplyTerrainHeights();
     void PublishPath();
@@ -131,6 +140,16 @@ private:
     bool playerFinishSeen_ = false;
     double lastPhysicsMs_ = 0.0;
     int resetCounts_[kCarSlots] = {};
+    // The stall watch: time since each car last passed a waypoint, and how
+    // many resets it has had for that without passing one.
+    static constexpr float kStallMs = 20000.0f;
+    static constexpr int kStallResetsBeforeOut = 3;
+    float raceMs_ = 0.0f;
+    float stallMs_[kCarSlots] = {};
+    int stallResets_[kCarSlots] = {};
+    int lastWaypointsPassed_[kCarSlots] = {};
+    int lastLap_[kCarSlots] = {};
+    bool countedOut_[kCarSlots] = {};
     float lastBlinkTime_[kCarSlots] = {};
     bool lastBlinking_[kCarSlots] = {};
 };

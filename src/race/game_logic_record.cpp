@@ -44,6 +44,18 @@ void TNode_GameLogic::Load(SceneReader& in) {
         }
         waypoints.push_back(w);
     }
+    // A path whose points all coincide has no direction and no lap to drive.
+    float pathLength = 0.0f;
+    for (size_t i = 0; i < waypoints.size(); ++i) {
+        const Waypoint& a = waypoints[i];
+        const Waypoint& b = waypoints[(i + 1) % waypoints.size()];
+        pathLength += std::hypot(b.x - a.x, b.z - a.z);
+    }
+    if (!(pathLength >= 1.0f)) {
+        waypoints.clear();
+        in.Reject("GameLogic: the waypoints lie at one point; the track has no path to race");
+        return;
+    }
     int cells = 0;
     if (!in.Int(&cells)) {
         waypoints.clear();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/system.h"
 #include "scene/scene_manager.h"
 #include "scene/scene_reader.h"
 
@@ -44,10 +45,44 @@ void TNode_EMD::Init() {
     dirty = 2;
 }
 
+// A placement that reads but makes no sense (a rotation that flattens the
+// mesh to nothing, an object far beyond any terrain, a size of zero or of
+// millions) would draw nothing or break culling and physics: warned, and the
+// part at fault made neutral.
+void TNode_EMD::KeepPlacementSound(float* height) {
+    const float det =
+        rotation.m[0][0] *
+            (rotation.m[1][1] * rotation.m[2][2] - rotation.m[1][2] * rotation.m[2][1]) -
+        rotation.m[0][1] *
+            (rotation.m[1][0] * rotation.m[2][2] - rotation.m[1][2] * rotation.m[2][0]) +
+        rotation.m[0][2] *
+            (rotation.m[1][0] * rotation.m[2][1] - rotation.m[1][1] * rotation.m[2][0]);
+    auto warn = [&](const std::string& problem) {
+        const std::string text = "Object " + std::string(name) + ": " + problem;
+        MessageBoxA(nullptr, text.c_str(), "Warning!", MB_ICONWARNING);
+    };
+    if (!(std::fabs(det) > 1e-6f) || !(std::fabs(det) < 1e12f)) {
+        warn("its rotation matrix is degenerate; it is drawn unturned");
+        const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col) rotation.m[row][col] = identity.m[row][col];
+        }
+    }
+    constexpr float kFarthest = 1.0e6f;  // no terrain reaches further
+    if (!(std::fabs(position.x) <= kFarthest && std::fabs(position.y) <= kFarthest &&
+          std::fabs(position.z) <= kFarthest)) {
+        warn("it lies beyond any terrain; it is placed at the origin");
+        position = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    }
+    if (!(*height > 0.0f && *height <= kFarthest)) {
+        warn("its height " + std::to_string(*height) + " is not a size; it is drawn 1 unit high");
+        *height = 1.0f;
+    }
+}
+
 void TNode_EMD::Save(FILE* out) {
     for (int row = 0; row < 3; ++row) {
-        std::fprintf(out, "%g %g %g\n", rotation.m[row][0], rotation.m[row][1],
-                     rotation.m[row][2]);
+        std::fprintf(out, "%g %g %g\n", rotation.m[row][0], rotation.m[row][1], rotation.m[row][2]);
     }
     std::fprintf(out, "%g %g %g\n%g\n\"%s\"\n\n", position.x, position.y, position.z, scale.x,
                  mesh.name);
@@ -62,6 +97,7 @@ void TNode_EMD::Load(SceneReader& in) {
     in.Float(&position.z);
     float height = scale.x;
     in.Float(&height);
+    if (!in.Failed()) KeepPlacementSound(&height);
     scale = D3DXVECTOR3(height, height, height);
     radius = height * 0.5f;
     std::string name;
@@ -107,4 +143,6 @@ void TNode_EMD::Release() {
     gMeshCache.Unload(mesh);
 }
 
-const TNode_Desc* TNode_EMD::GetDesc() const { return &kEmdDesc; }
+const TNode_Desc* TNode_EMD::GetDesc() const {
+    return &kEmdDesc;
+}

@@ -19,6 +19,9 @@ public:
     void Update(float milliseconds) override;
     void Release() override;
     const TNode_Desc* GetDesc() const override;
+
+private:
+    void KeepPlacementSound(float* height);
 };
 
 extern const NodeDesc<TNode_EMD> kEmdDesc;

@@ -82,7 +82,7 @@ bool MeshCache::Parse(const Record& record, const std::string* image, EmdFile* f
     std::string contents;
     const std::string path = std::string(record.folder) + record.name;
     if (!image) {
-        if (!ReadGameFile(path, &contents)) {
+        if (!ReadGameFile(path, &contents, kMaxMeshFileBytes)) {
             std::fputs("Couldn't open the model file.\n", stdout);
             std::fflush(stdout);
             return false;

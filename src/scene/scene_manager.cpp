@@ -57,9 +57,12 @@ SceneManager::~SceneManager() {
 
 std::vector<TNode*>* SceneManager::Lists(int index) {
     switch (index) {
-        case 0: return &sceneControllers.children;
-        case 1: return &sceneObjects.children;
-        default: return &postEffects.children;
+        case 0:
+            return &sceneControllers.children;
+        case 1:
+            return &sceneObjects.children;
+        default:
+            return &postEffects.children;
     }
 }
 
@@ -92,6 +95,28 @@ void SceneManager::ShowLoadingProgress(int counter, int total) {
     loader->Render(device);
 }
 
+void SceneManager::NoteUnknownType(const char* kind, const std::string& type) {
+    const std::string key = std::string(kind) + " type " + type;
+    for (auto& [name, count] : unknownTypes_) {
+        if (name == key) {
+            ++count;
+            return;
+        }
+    }
+    unknownTypes_.emplace_back(key, 1);
+}
+
+// One warning per unknown type and load, with the number of records skipped:
+// a track full of one unknown companion says so once, not thirty times.
+void SceneManager::WarnUnknownTypes() {
+    for (const auto& [name, count] : unknownTypes_) {
+        std::string text = name + " not found. That may lead to crash editor.";
+        if (count > 1) text += " (" + std::to_string(count) + " records skipped)";
+        Warn(text);
+    }
+    unknownTypes_.clear();
+}
+
 void SceneManager::ReadCompanions(SceneReader& in, TNode* node, int* counter, int total) {
     // Companions of a record whose type is unknown still read their data, with
     // a stand-in owner, and are then thrown away.
@@ -109,7 +134,7 @@ void SceneManager::ReadCompanions(SceneReader& in, TNode* node, int* counter, in
             gfx->Load(in);
             in.Token();  // "End"
         } else {
-            Warn("GFX type " + token + " not found. That may lead to crash editor.");
+            NoteUnknownType("GFX", token);
             in.SkipPastEnd();
         }
         ShowLoadingProgress(*counter, total);
@@ -121,8 +146,8 @@ void SceneManager::ReadCompanions(SceneReader& in, TNode* node, int* counter, in
     }
 }
 
-bool SceneManager::ReadSection(SceneReader& in, std::vector<TNode*>* list, int* counter,
-                               int total, const std::string&) {
+bool SceneManager::ReadSection(SceneReader& in, std::vector<TNode*>* list, int* counter, int total,
+                               const std::string&) {
     in.Token();  // the section's name: the position decides the list, not the name
     in.Token();  // "Begin"
     std::string token = in.Token();
@@ -137,7 +162,7 @@ bool SceneManager::ReadSection(SceneReader& in, std::vector<TNode*>* list, int* 
             node->dirty = 2;
             in.Token();  // "End"
         } else {
-            Warn("Node type " + token + " not found. That may lead to crash editor.");
+            NoteUnknownType("Node", token);
             in.SkipPastEnd();
         }
         ShowLoadingProgress(*counter, total);
@@ -158,7 +183,7 @@ HRESULT SceneManager::LoadScene(const char* path) {
         loader->Render(device);
     }
     std::string contents;
-    if (!ReadGameFile(path, &contents)) {
+    if (!ReadGameFile(path, &contents, kMaxSceneFileBytes)) {
         if (loader) loader->Stop();
         return E_FAIL;
     }
@@ -167,6 +192,7 @@ HRESULT SceneManager::LoadScene(const char* path) {
 
 HRESULT SceneManager::LoadSceneText(const std::string& contents, const char* path) {
     SceneReader in(contents.data(), contents.size());
+    unknownTypes_.clear();
     int total = 0;
     in.Int(&total);
     // SceneObjects first, then SceneControllers and PostEffects, as the file orders them.
@@ -176,6 +202,7 @@ HRESULT SceneManager::LoadSceneText(const std::string& contents, const char* pat
         if (!ReadSection(in, &list, &counter, total, path)) break;
     }
     if (loader) loader->Stop();
+    WarnUnknownTypes();
 
     if (in.Failed()) {
         // A damaged file loads nothing rather than half a track.
@@ -295,8 +322,7 @@ void SceneManager::RouteMouse(const DIMOUSESTATE& mouse, int guiButtons, float c
     }
 }
 
-void SceneManager::RouteKeyboard(const BYTE* keys, const DIDEVICEOBJECTDATA* events,
-                                 DWORD count) {
+void SceneManager::RouteKeyboard(const BYTE* keys, const DIDEVICEOBJECTDATA* events, DWORD count) {
     if (!started || paused) return;
     for (TNode* node : sceneControllers.children) node->OnKeyboard(keys, events, count);
 }

@@ -4,6 +4,7 @@
 // routes input to the race controller and draws queued text on top.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/bitmap_font.h"
@@ -76,6 +77,11 @@ private:
     bool ReadSection(class SceneReader& in, std::vector<TNode*>* list, int* counter, int total,
                      const std::string& path);
     void ReadCompanions(class SceneReader& in, TNode* node, int* counter, int total);
+    void NoteUnknownType(const char* kind, const std::string& type);
+    void WarnUnknownTypes();
+
+    // Unknown node and companion types met by the load under way, with counts.
+    std::vector<std::pair<std::string, int>> unknownTypes_;
 
     std::vector<TNode*>* Lists(int index);
     template <typename NodeCall, typename GfxCall>

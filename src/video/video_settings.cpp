@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "data/data_file.h"
 #include "platform/files.h"
 #include "video/video_system.h"
 
@@ -17,8 +18,8 @@ constexpr size_t kMaxTokenLength = 79;
 bool NextToken(FILE* file, std::string* token) {
     token->clear();
     int c;
-    while ((c = std::fgetc(file)) != EOF && (c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
-                                             c == '\v' || c == '\f')) {
+    while ((c = std::fgetc(file)) != EOF &&
+           (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')) {
     }
     if (c == EOF) return false;
     bool tooLong = false;
@@ -28,8 +29,8 @@ bool NextToken(FILE* file, std::string* token) {
         } else {
             tooLong = true;
         }
-    } while ((c = std::fgetc(file)) != EOF && !(c == ' ' || c == '\t' || c == '\n' ||
-                                                c == '\r' || c == '\v' || c == '\f'));
+    } while ((c = std::fgetc(file)) != EOF &&
+             !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'));
     if (tooLong) token->clear();
     return true;
 }
@@ -40,18 +41,21 @@ bool ParseInt(const std::string& token, const char* pattern, int* value) {
 
 int DepthBitsOf(D3DFORMAT format) {
     switch (format) {
-        case D3DFMT_D16: return 16;
-        case D3DFMT_D24X8: return 24;
-        case D3DFMT_D32: return 32;
-        default: return 16;
+        case D3DFMT_D16:
+            return 16;
+        case D3DFMT_D24X8:
+            return 24;
+        case D3DFMT_D32:
+            return 32;
+        default:
+            return 16;
     }
 }
 
 }  // namespace
 
 void VideoSystem::AcceptSettings(int fullScreen, bool fullScreenParsed, int width, int height,
-                                 int bitCount, bool modeParsed, int depthBits,
-                                 int multiSample) {
+                                 int bitCount, bool modeParsed, int depthBits, int multiSample) {
     const AdapterInfo& adapter = adapters[currentAdapter];
 
     // A FullScreen token that does not parse counts as full screen.
@@ -124,5 +128,5 @@ void VideoSystem::WriteSettings() {
     file.Print("ZBuffer_Depth=%i\n", DepthBitsOf(settings.depthFormat));
     file.Print("MultiSampleType=%i\n", static_cast<int>(settings.multiSample));
     file.Print("Brightness=%i\n", brightness);
-    file.Commit();
+    if (!file.Commit()) ReportFailedSave(kVideoIni, file.Error());
 }

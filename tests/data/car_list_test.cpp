@@ -71,20 +71,59 @@ TEST_F(CarListTest, AMissingKeyShiftsTheRestOfTheCar) {
     std::string text = CarFile("Mars");
     text.erase(text.find("ACCEL=0.5 "), 10);
     CarRecord car;
+    const CarRecord defaults;
     EXPECT_FALSE(ParseCarFile(text, "test", &car));  // one token short at the end
-    EXPECT_FLOAT_EQ(car.accel, 0.0f);                // MAX_STEER= stood in its place
-    EXPECT_FLOAT_EQ(car.maxSteer, 0.0f);
+    EXPECT_FLOAT_EQ(car.accel, defaults.accel);      // MAX_STEER= stood in its place
+    EXPECT_FLOAT_EQ(car.maxSteer, defaults.maxSteer);
     EXPECT_EQ(car.refraction, 0);
     EXPECT_EQ(car.bodyMesh, "Height=1.6");
     EXPECT_TRUE(warnings.Contains("does not match ACCEL=%f"));
 }
 
-TEST_F(CarListTest, RejectsNumbersNoCarCanHave) {
-    CapturedWarnings warnings;
-    CarRecord car;
-    ASSERT_TRUE(ParseCarFile(CarFile("Mars", "MASS=nan"), "test", &car));
-    EXPECT_EQ(car.mass, 0.0f);
-    EXPECT_TRUE(warnings.Contains("not a finite number"));
+// A value that is ignored or makes no sense leaves the car a sound default,
+// never a zero that would stall the race.
+TEST_F(CarListTest, NumbersNoCarCanHaveLeaveSoundDefaults) {
+    const CarRecord defaults;
+    const struct {
+        const char* from;
+        const char* to;
+        const char* warning;
+        float CarRecord::*field;
+    } cases[] = {
+        {"MASS=1.2", "MASS=nan", "not a finite number", &CarRecord::mass},
+        {"MASS=1.2", "MASS=0", "MASS 0 is outside", &CarRecord::mass},
+        {"MASS=1.2", "MASS=1e30", "MASS 1e+30 is outside", &CarRecord::mass},
+        {"MASS=1.2", "MASS=-1", "MASS -1 is outside", &CarRecord::mass},
+        {"MAX_SPEED=70", "MAX_SPEED=inf", "not a finite number", &CarRecord::maxSpeed},
+        {"MAX_SPEED=70", "MAX_SPEED=0", "MAX_SPEED 0 is outside", &CarRecord::maxSpeed},
+        {"MAX_REVERSE_SPEED=-20", "MAX_REVERSE_SPEED=5", "MAX_REVERSE_SPEED 5 is outside",
+         &CarRecord::maxReverseSpeed},
+        {"ACCEL=0.5", "ACCEL=1e-30", "ACCEL 1e-30 is outside", &CarRecord::accel},
+        {"STEER=0.002", "STEER=-3", "STEER -3 is outside", &CarRecord::steer},
+        {"front_spring=3.5", "front_spring=-1e9", "front_spring -1e+09 is outside",
+         &CarRecord::frontSpring},
+        {"rear_spring=3.25", "rear_spring=3.4e38", "rear_spring 3.4e+38 is outside",
+         &CarRecord::rearSpring},
+        {"body.emd Height=1.6", "body.emd Height=0", "body Height 0 is outside",
+         &CarRecord::bodyHeight},
+        {"11025 44100", "11025 0", "engine top frequency 0 is outside",
+         &CarRecord::engineTopFrequency},
+    };
+    for (const auto& c : cases) {
+        CapturedWarnings warnings;
+        std::string text = CarFile("Mars");
+        text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+        CarRecord car;
+        ASSERT_TRUE(ParseCarFile(text, "test", &car)) << c.to;
+        EXPECT_EQ(car.*c.field, defaults.*c.field) << c.to;
+        EXPECT_TRUE(warnings.Contains(c.warning)) << c.to;
+        EXPECT_FLOAT_EQ(car.accelerationRating, 65.0f) << c.to;  // the rest as read
+    }
+    // Out of the box, a car of defaults drives: every range check passes.
+    CapturedWarnings none;
+    CarRecord fresh;
+    CheckCarValues("defaults", &fresh);
+    EXPECT_FALSE(none.Contains("outside"));
 }
 
 TEST_F(CarListTest, LoadsEachListedCarFileAndDropsTheMissingOnes) {

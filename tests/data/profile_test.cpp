@@ -7,12 +7,15 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "data/car_list.h"
+#include "data/data_file.h"
 #include "data/token_reader.h"
 #include "data/track_list.h"
 #include "data_test_support.h"
 #include "platform/files.h"
+#include "platform/system.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -190,11 +193,23 @@ TEST_F(ProfileTest, AFailedSaveKeepsThePreviousFile) {
     const std::string before = dir_.ReadFile("Data/Profiles/Slot1");
     CurrentProfile.name.Set("Second");
     CurrentProfile.laps = 6;
-    CapturedWarnings warnings;
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    SetMessageBoxSink([](const char* caption, const char* text) {
+        boxes.push_back(std::string(caption) + ": " + text);
+    });
+    ResetFailedSaveNotice();
     FailNextRenameForTesting();
     EXPECT_FALSE(SaveProfile());
+    FailNextRenameForTesting();
+    EXPECT_FALSE(SaveProfile());
+    SetMessageBoxSink(nullptr);
     EXPECT_EQ(dir_.ReadFile("Data/Profiles/Slot1"), before);
-    EXPECT_TRUE(warnings.Contains("previous save is kept"));
+    // The player hears of it once, however often it fails.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Warning!: Data//Profiles//Slot1 could not be saved"),
+              std::string::npos)
+        << boxes[0];
     LoadProfile("Slot1");
     EXPECT_EQ(CurrentProfile.name, "First");
     EXPECT_EQ(CurrentProfile.laps, 4);
@@ -253,6 +268,13 @@ TEST_F(ProfileTest, ValuesOutOfRangeFallBackToDefaults) {
     EXPECT_EQ(back.opponentCars[2], 0);
     EXPECT_EQ(back.tournamentCar, 0);  // 9 is beyond the cars
     EXPECT_TRUE(warnings.Contains("quick car 3 is outside 0..2"));
+
+    // A race of 2147483647 laps would never end.
+    p = DistinctProfile();
+    p.laps = 2147483647;
+    ParseProfile(FormatProfile(p), "Slot", &back);
+    EXPECT_EQ(back.laps, 4);
+    EXPECT_TRUE(warnings.Contains("laps 2147483647 is outside 1..99"));
 }
 
 TEST_F(ProfileTest, AProfileCutShortKeepsWhatItReadAndDefaultsAfter) {

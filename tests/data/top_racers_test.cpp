@@ -46,6 +46,14 @@ std::string TableText(const std::string& track, const std::string& prefix) {
     return text;
 }
 
+// The writer puts each token on its own line.
+std::string OneTokenALine(std::string text) {
+    for (char& c : text) {
+        if (c == ' ') c = '\n';
+    }
+    return text;
+}
+
 class TopRacersTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -237,4 +245,39 @@ TEST_F(TopRacersTest, AFailedOrKilledSaveKeepsThePreviousFile) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(dir.ReadFile("Data/TopTen.txt"), before);
+}
+
+// A track that leaves TrackList.txt (renamed, a broken list) keeps its times
+// through a save, and has them again when it comes back.
+TEST_F(TopRacersTest, TablesOfTracksMissingFromTheListSurviveASaveUnchanged) {
+    ScopedGameDir dir;
+    const std::string gone = TableText(
+        "Wild\xE0West\xE0"
+        "1",
+        "W");
+    dir.WriteFile("Data/TopTen.txt",
+                  TableText("Greece", "G") + gone + TableText("Desert", "D") + "End\n");
+    AddTrack("Desert");
+    LoadTopRacers("Data/TopTen.txt");
+    EXPECT_EQ(TrackList[0].topRacers[0].name, "D0");
+    ASSERT_TRUE(SaveTopRacers("Data/TopTen.txt"));
+    const std::string saved = dir.ReadFile("Data/TopTen.txt");
+    EXPECT_NE(saved.find(OneTokenALine(gone)), std::string::npos) << saved;
+    EXPECT_NE(saved.find(OneTokenALine(TableText("Greece", "G"))), std::string::npos) << saved;
+
+    ClearGameData();
+    AddTrack("Greece");
+    AddTrack(
+        "Wild\xE0West\xE0"
+        "1");
+    AddTrack("Desert");
+    LoadTopRacers("Data/TopTen.txt");
+    EXPECT_EQ(TrackList[0].topRacers[9].name, "G9");
+    EXPECT_EQ(TrackList[1].topRacers[3].name, "W3");
+    EXPECT_EQ(TrackList[1].topRacers[3].time, 33.5f);
+    EXPECT_EQ(TrackList[2].topRacers[0].name, "D0");
+    // Every table is known again: none is written twice.
+    ASSERT_TRUE(SaveTopRacers("Data/TopTen.txt"));
+    const std::string again = dir.ReadFile("Data/TopTen.txt");
+    EXPECT_EQ(again.find("Greece"), again.rfind("Greece"));
 }

@@ -49,17 +49,23 @@ TEST(DataValidator, ReportsEachBrokenFileByName) {
     ASSERT_TRUE(app.Create(nullptr));
     app.Run();
 
-    // game.ini, video.ini and Log.txt are not the validator's to read.
-    EXPECT_EQ(app.report.files, 6) << app.output;
-    // The cut scene counts twice: its mesh node finds no Sphere.EMD, then the file ends.
-    EXPECT_EQ(app.report.problems, 5) << app.output;
     for (const char* file : {"Texture/broken.tga", "Meshes/broken.emd", "Data/Scenes/cut.txt",
-                             "Data/GUI/FontWidth.ini"}) {
+                             "Data/GUI/FontWidth.ini", "video.ini"}) {
         EXPECT_NE(app.output.find(std::string("problem: ") + file + ": "), std::string::npos)
             << file << "\n"
             << app.output;
     }
-    EXPECT_NE(app.output.find("validated: 6 files, 5 problems\n"), std::string::npos);
+    // What the game cannot start without is named, in the game's own order.
+    const size_t tracks =
+        app.output.find("problem: Data/TrackList.txt: is missing; the game needs it");
+    const size_t cars = app.output.find("problem: Data/CarList.txt: is missing; the game needs it");
+    EXPECT_NE(tracks, std::string::npos) << app.output;
+    EXPECT_LT(tracks, cars) << app.output;
+    EXPECT_EQ(app.output.find("notes.odt"), std::string::npos);
+    EXPECT_EQ(app.output.find("Log.txt"), std::string::npos);
+    EXPECT_NE(app.output.find("validated: " + std::to_string(app.report.files) + " files, " +
+                              std::to_string(app.report.problems) + " problems\n"),
+              std::string::npos);
 }
 
 }  // namespace

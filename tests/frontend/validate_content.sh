@@ -16,7 +16,7 @@ echo "$output" | tail -n 1
 
 pending_pattern=$(echo "$PENDING_TYPES" | sed 's/ /|/g')
 unexpected=$(echo "$output" | grep '^problem: ' |
-  grep -vE "(Node|GFX) type ($pending_pattern) not found\. That may lead to crash editor\.$" || true)
+  grep -vE "(Node|GFX) type ($pending_pattern) not found\. That may lead to crash editor\.( \([0-9]+ records skipped\))?$" || true)
 if [ -n "$unexpected" ]; then
   echo "$unexpected" | head -n 20
   echo "FAIL: $(echo "$unexpected" | wc -l) problems besides the pending node types" >&2

@@ -144,6 +144,29 @@ TEST_F(SceneManagerTest, SkipsUnknownTypesWithTheirCompanions) {
     EXPECT_EQ(gTrace.front(), "gfx release lost");
 }
 
+// A track full of one unknown companion says so once per load, with a count,
+// so that other warnings are not buried.
+TEST_F(SceneManagerTest, RepeatedUnknownTypesAreOneWarningWithACount) {
+    std::string objects;
+    for (int i = 0; i < 30; ++i) {
+        objects +=
+            "Probe p" + std::to_string(i) + " Begin 1 2 End GFX Begin Road Begin x End End\n";
+    }
+    const std::string text = "60\nSceneObjects Begin\n" + objects +
+                             "End\nSceneControllers Begin Barrel b Begin End End PostEffects "
+                             "Begin End\n";
+    ASSERT_EQ(Load(text.c_str()), 0);
+    EXPECT_EQ(scene_.sceneObjects.children.size(), 30u);
+    EXPECT_EQ(warnings_,
+              (std::vector<std::string>{
+                  "GFX type Road not found. That may lead to crash editor. (30 records skipped)",
+                  "Node type Barrel not found. That may lead to crash editor."}));
+    warnings_.clear();
+    scene_.Clear();
+    ASSERT_EQ(Load(text.c_str()), 0);
+    EXPECT_EQ(warnings_.size(), 2u);  // each load tells its own
+}
+
 TEST_F(SceneManagerTest, RejectsDamagedFilesAndKeepsWhatWasLoaded) {
     ASSERT_EQ(Load(kScene), 0);
     const std::string longName(300, 'n');
@@ -154,8 +177,9 @@ TEST_F(SceneManagerTest, RejectsDamagedFilesAndKeepsWhatWasLoaded) {
         {"ends inside a node", "1 SceneObjects Begin Probe a Begin 1"},
         {"ends before the last End", "1 A Begin End B Begin End C Begin Probe p Begin 1 2 End"},
         {"ends inside a companion block", "1 A Begin Probe p Begin 1 2 End GFX Begin ProbeGfx"},
-        {"over-long token", "1 A Begin Probe " + longName + " Begin 1 2 End End B Begin End "
-                            "C Begin End"},
+        {"over-long token", "1 A Begin Probe " + longName +
+                                " Begin 1 2 End End B Begin End "
+                                "C Begin End"},
         {"empty file", ""},
         {"bad count", "lots A Begin End B Begin End C Begin End"},
     };
@@ -164,15 +188,13 @@ TEST_F(SceneManagerTest, RejectsDamagedFilesAndKeepsWhatWasLoaded) {
         EXPECT_EQ(Load(c.text), E_FAIL) << c.name;
         ASSERT_EQ(warnings_.size(), 1u) << c.name;
         EXPECT_NE(warnings_[0].find("is damaged"), std::string::npos) << warnings_[0];
-        EXPECT_EQ(Names(scene_.sceneObjects), (std::vector<std::string>{"rock", "tree"}))
-            << c.name;
+        EXPECT_EQ(Names(scene_.sceneObjects), (std::vector<std::string>{"rock", "tree"})) << c.name;
     }
     EXPECT_EQ(scene_.LoadScene("Data/Scenes/missing.txt"), E_FAIL);
 }
 
 TEST_F(SceneManagerTest, AnEmptySceneLoads) {
-    ASSERT_EQ(Load("0 SceneObjects Begin End SceneControllers Begin End PostEffects Begin End"),
-              0);
+    ASSERT_EQ(Load("0 SceneObjects Begin End SceneControllers Begin End PostEffects Begin End"), 0);
     EXPECT_EQ(scene_.CountSceneObjects(), 0);
     EXPECT_TRUE(warnings_.empty());
 }
