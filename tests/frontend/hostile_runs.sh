@@ -48,9 +48,9 @@ ai_names)
 car_value)
   key="${argument%%=*}"
   for car in "$folder"/Data/Cars/*; do
-    # Only the first line of the key: "Height=" also stands for the wheel.
-    sed -i -E "0,/^$key=.*/s//$argument/" "$car"
-    grep -q "^$argument\$" "$car" || fail "$car has no $key line"
+    # Only the key's first token: "Height=" also stands for the wheel.
+    sed -i -E "0,/(^|[[:space:]])$key=[^[:space:]]*/s//\1$argument/" "$car"
+    grep -qE "(^|[[:space:]])$argument([[:space:]]|\$)" "$car" || fail "$car has no $key value"
   done
   expect_race_end
   grep -q "$key" "$folder/stderr.txt" || fail "nothing warned about $argument"
@@ -61,7 +61,8 @@ topten_and_temporaries)
   before="$folder/TopTen.before"
   cp "$folder/Data/TopTen.txt" "$before"
   grep -q '^Greece$' "$before" || fail "no table for Greece to keep"
-  sed -i '/Name="Greece"/d' "$folder/Data/TrackList.txt"
+  # The whole record: its name and the three lines after it.
+  sed -i '/Name="Greece"/,+3d' "$folder/Data/TrackList.txt"
   for stale in game.ini.tmp video.ini.tmp Data/TopTen.txt.tmp Data/Profiles/Slot2.tmp; do
     mkdir -p "$(dirname "$folder/$stale")"
     echo "half a save" > "$folder/$stale"
@@ -116,9 +117,9 @@ validate_played)
   problems=$(validate | grep '^problem: ' || true)
   [ -z "$problems" ] || fail "a played folder has problems: $(echo "$problems" | head -n 5)"
   car=$(ls "$folder/Data/Cars" | head -n 1)
-  # The wheel mesh follows the body's Height= and its five triples.
-  wheel=$(awk '/^Height=/ && !seen { seen = NR } seen && NR == seen + 16 { print; exit }' \
-    "$folder/Data/Cars/$car")
+  # The wheel mesh is the token before the second Height=.
+  wheel=$(tr -s ' \t\r' '\n\n\n' < "$folder/Data/Cars/$car" |
+    awk '/^Height=/ { if (++seen == 2) { print previous; exit } } { previous = $0 }')
   [ -f "$folder/Meshes/Cars/$wheel" ] || fail "no wheel mesh \"$wheel\" found for $car"
   rm "$folder/Meshes/Cars/$wheel"
   output=$(validate)
