@@ -3,7 +3,11 @@
 # must end by itself (the test's timeout catches a hang) and keep the player's
 # data. usage: hostile_runs.sh GAME CONTENT_TOOL FOLDER CASE [ARG]
 #   ai_names LIST        a race with "Data/AI Names.txt" holding LIST
-#   car_value KEY=VALUE  a race with every car file's KEY set to VALUE
+#   car_value KEY=VALUE  a race with every car file's KEY set to VALUE, a value
+#                        the game must warn about and replace
+#   car_in_range KEY=VALUE
+#                        the same with a value in range that leaves the cars
+#                        unable to race: the race still ends, by its limit
 #   topten_and_temporaries
 #                        a shortened TrackList keeps the other tracks' times;
 #                        stale save temporaries are removed at start-up
@@ -45,7 +49,7 @@ ai_names)
   echo "$argument End" > "$folder/Data/AI Names.txt"
   expect_race_end
   ;;
-car_value)
+car_value | car_in_range)
   key="${argument%%=*}"
   for car in "$folder"/Data/Cars/*; do
     # Only the key's first token: "Height=" also stands for the wheel.
@@ -53,7 +57,9 @@ car_value)
     grep -qE "(^|[[:space:]])$argument([[:space:]]|\$)" "$car" || fail "$car has no $key value"
   done
   expect_race_end
-  grep -q "$key" "$folder/stderr.txt" || fail "nothing warned about $argument"
+  if [ "$case_name" = car_value ]; then
+    grep -q "$key" "$folder/stderr.txt" || fail "nothing warned about $argument"
+  fi
   ;;
 topten_and_temporaries)
   # Times for every track, written by the game itself.
