@@ -245,6 +245,14 @@ void C_App::AnimateScreens() {
     if (frontEnd_) gFrontEnd.AnimateScreens();
 }
 
+// A machine too slow for 15 frames a second races in slow motion instead of
+// handing the cars steps so long that they jump past the bends between two
+// looks at the road. The menus keep their own timing.
+float C_App::MaxFrameMilliseconds() const {
+    const bool racing = frontEnd_ ? gFrontEnd.RaceRunning() : race_.Active();
+    return racing ? 1000.0f / 15.0f : ICore::MaxFrameMilliseconds();
+}
+
 void C_App::Update(float milliseconds) {
     if (frontEnd_) {
         gFrontEnd.Update(milliseconds);

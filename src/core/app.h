@@ -19,6 +19,7 @@ public:
     void ProcessCommands() override;
     void AnimateScreens() override;
     void Update(float milliseconds) override;
+    float MaxFrameMilliseconds() const override;
     void Render() override;
     void SaveOnExit() override;
     virtual bool IsWeakAdapter();

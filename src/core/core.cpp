@@ -1,6 +1,7 @@
 #include "core/core.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/device_services.h"
 #include "core/frame_globals.h"
@@ -27,10 +28,6 @@ namespace {
 
 constexpr UINT kFpsTimerId = 7;
 constexpr const char* kGameIni = "game.ini";
-// The most game time one frame may advance. A machine too slow for 15 frames a
-// second plays in slow motion instead of handing the race steps so long that
-// cars jump past the bends between two looks at the road.
-constexpr float kMaxFrameMs = 1000.0f / 15.0f;
 
 IDirect3DDevice8* Device() {
     return gVideoSystem.device;
@@ -161,6 +158,8 @@ int ICore::Run() {
     return static_cast<int>(msg.wParam);
 }
 
+float ICore::MaxFrameMilliseconds() const { return std::numeric_limits<float>::max(); }
+
 void ICore::Frame() {
     if (options_.fixedDtMs >= 0) AdvanceClock(static_cast<DWORD>(options_.fixedDtMs));
     if (Device()) {
@@ -174,7 +173,7 @@ void ICore::Frame() {
         if (SUCCEEDED(hr)) {
             float dt = static_cast<float>(timeGetTime()) - LastFrameTime;
             LastFrameTime = static_cast<float>(timeGetTime());
-            dt = std::clamp(dt, 0.0f, kMaxFrameMs);
+            dt = std::clamp(dt, 0.0f, MaxFrameMilliseconds());
             if (!options_.screenshot.empty()) Device()->CapturePresentedFrames(true);
             Update(dt);
             Render();

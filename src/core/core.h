@@ -39,6 +39,8 @@ public:
     virtual void ProcessCommands() {}
     virtual void AnimateScreens() {}
     virtual void Update(float milliseconds) { (void)milliseconds; }
+    // The most game time one frame may advance; unlimited unless the game says so.
+    virtual float MaxFrameMilliseconds() const;
     virtual void Render() {}
     virtual void SaveOnExit() {}
     virtual void ReleaseDevice();

@@ -207,8 +207,14 @@ TEST_F(FrameTest, ANegativeFrameTimeReachesUpdateAsZero) {
     EXPECT_EQ(app.updates, (std::vector<float>{16.0f, 0.0f, 16.0f}));
 }
 
-TEST_F(FrameTest, ALongFrameAdvancesTheGameByAFifteenthOfASecondAtMost) {
-    RecordingApp app;
+// The game caps frames while it races (the race tests drive that); the core applies the cap.
+class CappedApp : public RecordingApp {
+public:
+    float MaxFrameMilliseconds() const override { return 1000.0f / 15.0f; }
+};
+
+TEST_F(FrameTest, ALongFrameAdvancesTheGameByNoMoreThanTheGamesCap) {
+    CappedApp app;
     // 16 ms, then a stall of a third of a second, then exactly the cap's worth.
     app.beforeFrame = [](RecordingApp& self) {
         if (self.FramesRun() == 1) AdvanceClock(317);
