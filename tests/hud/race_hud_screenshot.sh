@@ -33,8 +33,9 @@ shot step3_early 141
 shot step3_later 155
 shot racing 700
 
-# The countdown number in the content's amber, round the screen's centre.
-number="0.3 0.25 0.7 0.75 255 220 60 40"
+# The countdown number in the content's amber at the screen's centre (kept
+# clear of the yellow stripes of the cars on the grid).
+number="0.45 0.4 0.55 0.6 255 220 60 40"
 none=$(count step4 $number)
 early=$(count step3_early $number)
 later=$(count step3_later $number)
@@ -59,16 +60,23 @@ at_least "$race_right" 60 "the racing needle"
 at_most "$race_left" 5 "the racing needle on the left"
 
 # The mini-map's four dots: player red, opponents blue, green and yellow. On
-# the grid the player's dot covers the others.
+# the grid the player's dot covers the others; racing, one opponent close to the
+# player may still sit under its dot, but not two.
 map="0.72 0.02 1.0 0.38"
+shown=0
 for dot in "player 255 48 32" "cpu1 48 128 255" "cpu2 64 208 64" "cpu3 240 208 32"; do
   set -- $dot
   n=$(count racing $map "$2" "$3" "$4" 30)
   grid=$(count step4 $map "$2" "$3" "$4" 30)
   echo "map dot $1: $n pixels racing, $grid on the grid"
-  at_least "$n" 8 "map dot $1"
-  [ "$1" = player ] || at_most "$grid" 2 "map dot $1 under the player's on the grid"
+  if [ "$1" = player ]; then
+    at_least "$n" 8 "map dot $1"
+  else
+    at_most "$grid" 2 "map dot $1 under the player's on the grid"
+    [ "$n" -lt 8 ] || shown=$((shown + 1))
+  fi
 done
+at_least "$shown" 2 "opponents' map dots apart from the player's"
 
 # Place (pale yellow) and the laps and time lines (near white) at the top
 # left, against the same background just below them.
