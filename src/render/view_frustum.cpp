@@ -99,3 +99,12 @@ bool BoxInFrustum(const D3DXVECTOR3 corners[8], const FrustumPlane planes[6]) {
     }
     return true;
 }
+
+bool BoundsInView(const float b[6]) {
+    D3DXVECTOR3 corners[8];
+    for (int i = 0; i < 8; ++i) {
+        corners[i] =
+            D3DXVECTOR3((i & 1) ? b[0] : b[1], (i & 2) ? b[2] : b[3], (i & 4) ? b[4] : b[5]);
+    }
+    return BoxInFrustum(corners, ViewFrustum);
+}

@@ -28,3 +28,6 @@ void FrustumFromMatrix(const D3DXMATRIX& viewProjection, FrustumPlane planes[6])
 
 // False only when one plane has all eight corners strictly behind it.
 bool BoxInFrustum(const D3DXVECTOR3 corners[8], const FrustumPlane planes[6]);
+// The same for a box given as max x, min x, max y, min y, max z, min z, against
+// the current view.
+bool BoundsInView(const float bounds[6]);

@@ -55,13 +55,6 @@ int PivotOf(TerraShape shape) {
     return 0;
 }
 
-void PatchCorners(const float (&b)[6], D3DXVECTOR3 (&corners)[8]) {
-    for (int i = 0; i < 8; ++i) {
-        corners[i] =
-            D3DXVECTOR3((i & 1) ? b[0] : b[1], (i & 2) ? b[2] : b[3], (i & 4) ? b[4] : b[5]);
-    }
-}
-
 }  // namespace
 
 void TNode_Terra::ReleasePatchBuffers() {
@@ -179,9 +172,7 @@ void TNode_Terra::Render(IDirect3DDevice8* device) {
     if (!device || !HasGrid()) return;
     const int used = std::clamp(textureCount, 0, kTerraPatchTextures);
     for (const TerraPatch& patch : patches) {
-        D3DXVECTOR3 corners[8];
-        PatchCorners(patch.bounds, corners);
-        if (!BoxInFrustum(corners, ViewFrustum)) continue;
+        if (!BoundsInView(patch.bounds)) continue;
         // Table order, solid before blend: texture 0's black base is down
         // before any blend pass adds onto it.
         for (int t = 0; t < used; ++t) {

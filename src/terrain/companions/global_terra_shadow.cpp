@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "render/buffer_pool.h"
 #include "render/emd_node.h"
+#include "render/view_frustum.h"
 #include "scene/scene_manager.h"
 #include "terrain/companions/shadow_light.h"
 
@@ -342,7 +343,7 @@ void TNode_GFX_GlobalTerraShadow::Render(IDirect3DDevice8* device) {
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     for (const ShadowQuad& quad : quads) {
-        if (quad.triCount <= 0 || !ShadowBoxInView(quad.bounds)) continue;
+        if (quad.triCount <= 0 || !BoundsInView(quad.bounds)) continue;
         gTextureCache.SetTexture(0, quad.shadow);
         gBufferPool.UseVertices(0, quad.vb);
         device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(quad.triCount));

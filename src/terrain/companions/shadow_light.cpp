@@ -164,12 +164,3 @@ void EndShadowProjection(IDirect3DDevice8* device, const ShadowProjectionState& 
     device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
     device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
 }
-
-bool ShadowBoxInView(const float b[6]) {
-    D3DXVECTOR3 corners[8];
-    for (int i = 0; i < 8; ++i) {
-        corners[i] =
-            D3DXVECTOR3((i & 1) ? b[0] : b[1], (i & 2) ? b[2] : b[3], (i & 4) ? b[4] : b[5]);
-    }
-    return BoxInFrustum(corners, ViewFrustum);
-}

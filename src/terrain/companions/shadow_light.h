@@ -52,6 +52,3 @@ ShadowProjectionState BeginShadowProjection(IDirect3DDevice8* device, const D3DX
                                             const D3DXMATRIX& lightView,
                                             const D3DXMATRIX& lightProjection);
 void EndShadowProjection(IDirect3DDevice8* device, const ShadowProjectionState& saved);
-
-// The eight corners of a max x, min x, max y, min y, max z, min z box pass the view frustum.
-bool ShadowBoxInView(const float bounds[6]);

@@ -202,13 +202,7 @@ void TNode_GFX_TerraDecal::Render(IDirect3DDevice8* device) {
     device->SetRenderState(D3DRS_ALPHAREF, kDecalAlphaRef);
     for (const DecalBatch& batch : batches) {
         if (batch.triCount <= 0) continue;
-        const float* b = batch.bounds;
-        D3DXVECTOR3 corners[8];
-        for (int i = 0; i < 8; ++i) {
-            corners[i] =
-                D3DXVECTOR3((i & 1) ? b[0] : b[1], (i & 2) ? b[2] : b[3], (i & 4) ? b[4] : b[5]);
-        }
-        if (!BoxInFrustum(corners, ViewFrustum)) continue;
+        if (!BoundsInView(batch.bounds)) continue;
         gTextureCache.SetTexture(0, batch.texture);
         gBufferPool.UseVertices(0, batch.vb);
         device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(batch.triCount));

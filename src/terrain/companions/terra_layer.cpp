@@ -104,13 +104,7 @@ void TNode_GFX_TerraLayer::Render(IDirect3DDevice8* device) {
     const bool masked = HasMask();
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     for (const LayerQuad& quad : quads) {
-        const float* b = quad.bounds;
-        D3DXVECTOR3 corners[8];
-        for (int i = 0; i < 8; ++i) {
-            corners[i] =
-                D3DXVECTOR3((i & 1) ? b[0] : b[1], (i & 2) ? b[2] : b[3], (i & 4) ? b[4] : b[5]);
-        }
-        if (!BoxInFrustum(corners, ViewFrustum) || quad.triCount <= 0) continue;
+        if (!BoundsInView(quad.bounds) || quad.triCount <= 0) continue;
         gBufferPool.UseVertices(0, quad.vb);
         if (masked) {
             // ground x (1 - mask), then + layer

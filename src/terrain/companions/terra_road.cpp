@@ -344,13 +344,7 @@ void TNode_GFX_TerraRoad::Render(IDirect3DDevice8* device) {
         // Not in the original: a quad out of sight is skipped, as the layers
         // skip theirs. It draws nothing there, and on a software renderer its
         // two passes of vertex work are a noticeable part of the frame.
-        const float* b = quad.bounds;
-        D3DXVECTOR3 corners[8];
-        for (int i = 0; i < 8; ++i) {
-            corners[i] =
-                D3DXVECTOR3((i & 1) ? b[0] : b[1], (i & 2) ? b[2] : b[3], (i & 4) ? b[4] : b[5]);
-        }
-        if (!BoxInFrustum(corners, ViewFrustum)) continue;
+        if (!BoundsInView(quad.bounds)) continue;
         gBufferPool.UseVertices(0, quad.vb);
         // ground x (1 - mask), then + road colour
         device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);

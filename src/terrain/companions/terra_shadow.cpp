@@ -2,6 +2,7 @@
 
 #include "render/buffer_pool.h"
 #include "render/emd_node.h"
+#include "render/view_frustum.h"
 #include "scene/node_registry.h"
 #include "scene/scene_manager.h"
 #include "terrain/companions/shadow_light.h"
@@ -113,7 +114,7 @@ void TNode_GFX_TerraShadow::Rebuild(IDirect3DDevice8* device, const TNode_Terra&
 
 void TNode_GFX_TerraShadow::Render(IDirect3DDevice8* device) {
     if (!active_ || !device || triCount <= 0 || !SwitchedOn()) return;
-    if (!ShadowBoxInView(bounds)) return;
+    if (!BoundsInView(bounds)) return;
     // The light of the silhouette: a moving object's picture was taken where
     // it stood at its last update, which is also where it is drawn this frame.
     D3DXMATRIX view, lightView, lightProjection;
