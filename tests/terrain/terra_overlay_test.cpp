@@ -19,6 +19,7 @@
 #include "support/captured_frame.h"
 #include "support/temp_dir.h"
 #include "terra_fixtures.h"
+#include "terra_folder.h"
 #include "terrain/companions/terra_decal.h"
 #include "terrain/companions/terra_road.h"
 
@@ -27,10 +28,6 @@ namespace {
 constexpr float kEyeHeight = 150;
 const Rgb kGround{128, 128, 128};
 const Rgb kRoad{224, 160, 64};
-
-std::string AsString(const formats::Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
 
 std::string Point(float x, float z) {
     return std::to_string(x) + " 0 " + std::to_string(z) + "\n";
@@ -70,19 +67,7 @@ struct DecalPlace {
 const DecalPlace kDecals[3] = {{-40, 5, 0}, {-10, -45, 90}, {15, -48, 45}};
 
 void WriteGameFolder(const ScopedGameDir& dir) {
-    dir.WriteFile("video.ini",
-                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
-                  "MultiSampleType=0\nBrightness=100\n");
-    dir.WriteFile("Data/GUI/Font.tga",
-                  AsString(formats::WriteTga(formats::Image(512, 256, 0xFFFFFFFF))));
-    std::string widths;
-    for (int i = 0; i < 128; ++i) widths += std::to_string(32 + i) + "=30\n";
-    dir.WriteFile("Data/GUI/FontWidth.ini", widths);
-    dir.WriteFile("Texture/Loading.tga", AsString(formats::WriteTga(formats::Image(8, 8))));
-    dir.WriteFile("Texture/Loading_bar.jpg",
-                  AsString(formats::WriteBmp(formats::Image(8, 8, 0xFF808080))));
-    dir.WriteFile("Texture/Terra/Black.bmp",
-                  AsString(formats::WriteBmp(formats::Image(8, 8, 0xFF000000))));
+    WriteTerraSceneBasics(dir);
     dir.WriteFile("Texture/Terra/grey.bmp",
                   AsString(formats::WriteBmp(formats::Image(8, 8, 0xFF808080))));
     dir.WriteFile("Texture/road.tga",

@@ -18,16 +18,9 @@
 #include "support/captured_frame.h"
 #include "support/temp_dir.h"
 #include "terra_fixtures.h"
+#include "terra_folder.h"
 
 namespace {
-
-std::string AsString(const formats::Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string SolidBmp(uint32_t argb) {
-    return AsString(formats::WriteBmp(formats::Image(8, 8, argb)));
-}
 
 // A 64 x 64 picture with one rectangle of texels (edges on 8-texel blocks,
 // where the JPEG blocks keep them sharp) in another colour.
@@ -46,19 +39,7 @@ float Ramp(float x) {
 }
 
 void WriteGameFolder(const ScopedGameDir& dir) {
-    dir.WriteFile("video.ini",
-                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
-                  "MultiSampleType=0\nBrightness=100\n");
-    dir.WriteFile("Data/GUI/Font.tga",
-                  AsString(formats::WriteTga(formats::Image(512, 256, 0xFFFFFFFF))));
-    std::string widths;
-    for (int i = 0; i < 128; ++i) widths += std::to_string(32 + i) + "=30\n";
-    dir.WriteFile("Data/GUI/FontWidth.ini", widths);
-
-    // The loading screen's pictures, shown while the scene loads.
-    dir.WriteFile("Texture/Loading.tga", AsString(formats::WriteTga(formats::Image(8, 8))));
-    dir.WriteFile("Texture/Loading_bar.jpg", SolidBmp(0xFF808080));
-    dir.WriteFile("Texture/Terra/Black.bmp", SolidBmp(0xFF000000));
+    WriteTerraSceneBasics(dir);
     dir.WriteFile("Texture/Terra/red.bmp", SolidBmp(0xFFFF0000));
     dir.WriteFile("Texture/Terra/green.bmp", SolidBmp(0xFF00FF00));
     dir.WriteFile("Texture/Terra/blue.bmp", SolidBmp(0xFF0000FF));

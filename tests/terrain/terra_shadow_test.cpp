@@ -25,6 +25,7 @@
 #include "support/captured_frame.h"
 #include "support/temp_dir.h"
 #include "terra_fixtures.h"
+#include "terra_folder.h"
 #include "terrain/companions/global_terra_shadow.h"
 #include "terrain/companions/terra_shadow.h"
 
@@ -33,10 +34,6 @@ namespace {
 // What the ground keeps under one silhouette: 1 - 0xBB / 255.
 constexpr float kUnderSilhouette = 1.0f - 187.0f / 255.0f;
 constexpr float kCameraHeight = 100.0f;
-
-std::string AsString(const formats::Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // A box 4 wide, 10 tall and 4 deep, centred on its node's position.
 std::string BoxMesh() {
@@ -79,19 +76,7 @@ std::string ShadowScene(const std::vector<Caster>& casters, bool globalShadow) {
 }
 
 void WriteGameFolder(const ScopedGameDir& dir) {
-    dir.WriteFile("video.ini",
-                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
-                  "MultiSampleType=0\nBrightness=100\n");
-    dir.WriteFile("Data/GUI/Font.tga",
-                  AsString(formats::WriteTga(formats::Image(512, 256, 0xFFFFFFFF))));
-    std::string widths;
-    for (int i = 0; i < 128; ++i) widths += std::to_string(32 + i) + "=30\n";
-    dir.WriteFile("Data/GUI/FontWidth.ini", widths);
-    dir.WriteFile("Texture/Loading.tga", AsString(formats::WriteTga(formats::Image(8, 8))));
-    dir.WriteFile("Texture/Loading_bar.jpg",
-                  AsString(formats::WriteBmp(formats::Image(8, 8, 0xFF808080))));
-    dir.WriteFile("Texture/Terra/Black.bmp",
-                  AsString(formats::WriteBmp(formats::Image(8, 8, 0xFF000000))));
+    WriteTerraSceneBasics(dir);
     dir.WriteFile("Texture/Terra/white.bmp",
                   AsString(formats::WriteBmp(formats::Image(8, 8, 0xFFFFFFFF))));
     // The casters, and the meshes every mesh node and physics body loads.

@@ -1,0 +1,31 @@
+#pragma once
+// The files every terrain scene test's game folder needs: a window, the font
+// and the loading screen's pictures, and the black base texture.
+
+#include <cstdint>
+#include <string>
+
+#include "formats/bmp_tga.h"
+#include "support/temp_dir.h"
+
+inline std::string AsString(const formats::Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+inline std::string SolidBmp(uint32_t argb) {
+    return AsString(formats::WriteBmp(formats::Image(8, 8, argb)));
+}
+
+inline void WriteTerraSceneBasics(const ScopedGameDir& dir) {
+    dir.WriteFile("video.ini",
+                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
+                  "MultiSampleType=0\nBrightness=100\n");
+    dir.WriteFile("Data/GUI/Font.tga",
+                  AsString(formats::WriteTga(formats::Image(512, 256, 0xFFFFFFFF))));
+    std::string widths;
+    for (int i = 0; i < 128; ++i) widths += std::to_string(32 + i) + "=30\n";
+    dir.WriteFile("Data/GUI/FontWidth.ini", widths);
+    dir.WriteFile("Texture/Loading.tga", AsString(formats::WriteTga(formats::Image(8, 8))));
+    dir.WriteFile("Texture/Loading_bar.jpg", SolidBmp(0xFF808080));
+    dir.WriteFile("Texture/Terra/Black.bmp", SolidBmp(0xFF000000));
+}
