@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/system.h"
@@ -13,6 +14,17 @@ const NodeDesc<TNode_EMD> kEmdDesc("EMD", "GeomObj");
 namespace {
 
 constexpr size_t kMeshNameLength = 127;
+
+// A mesh node of this name is the sky: it is drawn centred on the eye, so that
+// every view, wherever it stands, meets the sky inside the far plane.
+constexpr char kSkyName[] = "Sky";
+
+D3DXVECTOR3 EyeOf(IDirect3DDevice8* device) {
+    D3DXMATRIX view, inverse;
+    device->GetTransform(D3DTS_VIEW, &view);
+    if (!D3DXMatrixInverse(&inverse, nullptr, &view)) return D3DXVECTOR3(0, 0, 0);
+    return D3DXVECTOR3(inverse._41, inverse._42, inverse._43);
+}
 
 // The box of the mesh's half extents turned by the node's rotation, not moved.
 void RotatedBounds(const EmdMesh& mesh, const D3DXMATRIX& rotation, float bounds[6]) {
@@ -131,7 +143,19 @@ void TNode_EMD::Render(IDirect3DDevice8* device) {
     loaded->cull = drawFlag;
     loaded->objectBoxes = haveBoxes ? objectBoxes.data() : nullptr;
     loaded->world = world;
-    loaded->Render(device);
+    if (std::strcmp(name, kSkyName) == 0) {
+        const D3DXVECTOR3 eye = EyeOf(device);
+        loaded->world._41 += eye.x - position.x;
+        loaded->world._42 += eye.y - position.y;
+        loaded->world._43 += eye.z - position.z;
+        loaded->cull = false;  // it surrounds the eye
+        // The sky shines by itself: the sun does not shade it.
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        loaded->Render(device);
+        device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    } else {
+        loaded->Render(device);
+    }
     loaded->cull = true;
     loaded->recomputeBoxes = true;
     loaded->objectBoxes = nullptr;

@@ -13,6 +13,7 @@
 #include "formats/emd.h"
 #include "formats/text_formats.h"
 #include "music/music.h"
+#include "pictures/painter.h"
 
 namespace fs = std::filesystem;
 
@@ -218,5 +219,39 @@ TEST(Pictures, LoadingScreenLeavesTheBarAreaClearAndBonusesHaveFourIcons) {
         const int cx = bonuses.width * (2 * column + 1) / 8, cy = bonuses.height / 2;
         EXPECT_GT(bonuses.At(cx, cy)[3], 0) << column;
         EXPECT_EQ(bonuses.At(bonuses.width * column / 4, 0)[3], 0) << column;
+    }
+}
+
+TEST(Pictures, SplashTitleKeepsAClearMarginAtBothEdges) {
+    formats::Image splash;
+    ASSERT_TRUE(formats::ReadTga(ReadGameFile("Texture/splash.tga"), &splash));
+    const int margin = splash.width / 20;
+    int inked = 0;
+    for (int y = 0; y < splash.height; ++y)
+        for (int x = 0; x < splash.width; ++x) {
+            const int alpha = splash.At(x, y)[3];
+            if (alpha == 0) continue;
+            ++inked;
+            EXPECT_TRUE(x >= margin && x < splash.width - margin)
+                << "ink at column " << x << ", row " << y;
+            if (x < margin || x >= splash.width - margin) return;
+        }
+    EXPECT_GT(inked, splash.width * 20) << "the title is missing";
+}
+
+TEST(Pictures, TitlesShrinkOnlyAsFarAsTheirWidthNeeds) {
+    struct Case {
+        const char* text;
+        float size, maxWidth;
+    };
+    for (const Case& c :
+         {Case{"DUNMARROW", 96, 544}, Case{"DUNMARROW", 120, 832}, Case{"COMPLETED", 28, 196},
+          Case{"START  FINISH", 36, 464}, Case{"GO", 40, 400}}) {
+        const float size = content::FittedSize(c.text, c.size, c.maxWidth);
+        EXPECT_LE(content::TextWidth(c.text, size), c.maxWidth) << c.text;
+        if (content::TextWidth(c.text, c.size) <= c.maxWidth)
+            EXPECT_EQ(size, c.size) << c.text << " fits and must keep its size";
+        else
+            EXPECT_GT(content::TextWidth(c.text, size), c.maxWidth * 0.9f) << c.text;
     }
 }

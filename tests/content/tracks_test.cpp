@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "content_fixture.h"
+#include "formats/emd.h"
 #include "platform/system.h"
 #include "scene/scene_reader.h"
 #include "scene_file.h"
@@ -396,3 +397,51 @@ INSTANTIATE_TEST_SUITE_P(Generated, Track, ::testing::ValuesIn(Cases()),
                          });
 
 }  // namespace
+
+// The game draws the node named "Sky" centred on the eye, wherever the eye is on
+// or above the route: so from every point of the route and every camera the
+// sky lies as far from the eye as its own reach, which must stay inside the
+// 300-unit far plane, and it must close round the eye so no view misses it.
+TEST_P(Track, SkyAroundEveryEyeOnTheRouteLiesInsideTheFarPlane) {
+    const SceneRecord* sky = nullptr;
+    for (const SceneRecord& r : scene_->file.sections[1])
+        if (r.name == "Sky") sky = &r;
+    ASSERT_NE(sky, nullptr) << "no sky among the scene controllers";
+    SceneObject o;
+    ASSERT_TRUE(ReadSceneObject(*sky, &o));
+    formats::EmdFile mesh;
+    ASSERT_TRUE(formats::ReadEmd(ReadGameFile("Meshes/" + o.mesh), &mesh)) << o.mesh;
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (const auto& object : mesh.objects)
+        for (const auto& v : object.vertices)
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], v.position[size_t(a)]);
+                hi[a] = std::max(hi[a], v.position[size_t(a)]);
+            }
+    ASSERT_GT(hi[1], lo[1]);
+    const float k = o.height / (hi[1] - lo[1]);
+    // Every vertex seen from the eye at the box centre: its reach, and which
+    // directions the sky covers (longitude in 20-degree steps, from below and above).
+    float nearest = 1e30f, farthest = 0;
+    bool lowest = false, highest = false;
+    std::vector<bool> around(18, false);
+    for (const auto& object : mesh.objects)
+        for (const auto& v : object.vertices) {
+            float d[3];
+            for (int a = 0; a < 3; ++a) d[a] = (v.position[size_t(a)] - (lo[a] + hi[a]) / 2) * k;
+            const float r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            nearest = std::min(nearest, r), farthest = std::max(farthest, r);
+            const float elevation = std::asin(std::clamp(d[1] / std::max(r, 1e-6f), -1.0f, 1.0f));
+            lowest = lowest || elevation < -80 * kPi / 180;
+            highest = highest || elevation > 80 * kPi / 180;
+            if (std::fabs(elevation) < 15 * kPi / 180) {
+                const float lon = std::atan2(d[2], d[0]) * 180 / kPi + 180;
+                around[size_t(std::min(17, int(lon / 20)))] = true;
+            }
+        }
+    // Chase and menu cameras stand tens of units from the car: the sky keeps beyond them.
+    EXPECT_GT(nearest, 100.0f);
+    EXPECT_LT(farthest, 295.0f) << "past the far plane from the eye";
+    EXPECT_TRUE(lowest && highest) << "the sky does not close above and below the eye";
+    EXPECT_EQ(std::count(around.begin(), around.end(), true), 18) << "gaps round the horizon";
+}

@@ -288,8 +288,10 @@ void GenerateScenery(const ContentOptions& /*options*/, ContentOutput& out) {
     for (const char* sky : skies)
         Save(out, std::string(sky) + ".emd", [&](MeshBuilder& b) {
             Mat(b, std::string(sky) + ".jpg");
+            // A whole flattened sphere round the eye: the horizon at its equator
+            // (v = 0.5 of the picture), haze below it where no ground reaches.
             b.BeginObject("dome");
-            b.Sphere({0, 0, 0}, {500, 250, 500}, 24, 8, UvRect{0, 0, 1, 1}, -10, 90, true);
+            b.Sphere({0, 0, 0}, {500, 250, 500}, 32, 16, UvRect{0, 0, 1, 1}, -90, 90, true);
         });
     (void)kPi;
 }

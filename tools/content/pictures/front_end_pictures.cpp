@@ -73,7 +73,7 @@ Image Screenshot(int index, const std::vector<CarDesign>& cars, const TextureLoo
 Image LoadingScreen(uint32_t seed) {
     Image img = Landscape(1024, 1024, kThemes[0], seed);
     FillRect(img, 0, 0, 1024, 200, 0xB0000000u);  // behind the tips
-    DrawTitle(img, "DUNMARROW", 512, 860, 120, 0xFFF0C060u, 0xFF201008u);
+    DrawTitle(img, "DUNMARROW", 512, 860, 120, 0xFFF0C060u, 0xFF201008u, 1024 - 2 * 96);
     DrawTextCentred(img, "Loading...", 512, 600, 36, 0xFFFFFFFFu);
     // The bar area (0.1875, 0.63) to (0.8125, 0.6633) shows the bar drawn under this picture.
     FillRect(img, 184, 638, 840, 686, 0xFF201810u);
@@ -104,7 +104,7 @@ Image Overlay(const std::string& word, bool locked) {
         Line(img, 112, 145, 176, 70, 16, 0xFF40D040u);
     }
     FillRect(img, 20, 180, 236, 220, locked ? 0xE0802020u : 0xE0206020u);
-    DrawTextCentred(img, word, 128, 210, 28, 0xFFFFFFFFu);
+    DrawTextCentred(img, word, 128, 210, 28, 0xFFFFFFFFu, FontFace::kBold, 216 - 2 * 10);
     return img;
 }
 
@@ -154,9 +154,10 @@ Image Column() {
 Image SplashTitle() {
     Image img(640, 320, 0x00000000u);
     for (int i = 0; i < 8; ++i)
-        Line(img, 60 + float(i) * 70, 250, 120 + float(i) * 70, 190, 10, 0x60F0C060u);
-    DrawTitle(img, "DUNMARROW", 320, 170, 96, 0xFFF0C060u, 0xFF201008u);
-    DrawTitle(img, "off-road racing", 320, 240, 36, 0xFFFFFFFFu, 0xFF101010u);
+        Line(img, 80 + float(i) * 64, 250, 120 + float(i) * 64, 190, 10, 0x60F0C060u);
+    // A clear margin either side: the splash is stretched over the whole screen.
+    DrawTitle(img, "DUNMARROW", 320, 170, 96, 0xFFF0C060u, 0xFF201008u, 640 - 2 * 48);
+    DrawTitle(img, "off-road racing", 320, 240, 36, 0xFFFFFFFFu, 0xFF101010u, 640 - 2 * 48);
     return img;
 }
 

@@ -232,13 +232,26 @@ void DrawText(Image& img, const std::string& text, float x, float baseline, floa
     });
 }
 
+float FittedSize(const std::string& text, float size, float maxWidth, FontFace face) {
+    if (maxWidth <= 0) return size;
+    // Glyph advances round per size, so step down rather than scale once.
+    while (size > 4 && TextWidth(text, size, face) > maxWidth) size *= 0.97f;
+    return size;
+}
+
 void DrawTextCentred(Image& img, const std::string& text, float cx, float baseline, float size,
-                     uint32_t argb, FontFace face) {
+                     uint32_t argb, FontFace face, float maxWidth) {
+    size = FittedSize(text, size, maxWidth, face);
     DrawText(img, text, cx - TextWidth(text, size, face) / 2, baseline, size, argb, face);
 }
 
 void DrawTitle(Image& img, const std::string& text, float cx, float baseline, float size,
-               uint32_t argb, uint32_t outline) {
+               uint32_t argb, uint32_t outline, float maxWidth) {
+    if (maxWidth > 0) {
+        while (size > 4 &&
+               TextWidth(text, size, FontFace::kBold) + 2 * std::max(1.0f, size / 18) > maxWidth)
+            size *= 0.97f;
+    }
     float w = TextWidth(text, size, FontFace::kBold);
     float o = std::max(1.0f, size / 18);
     for (int dy = -1; dy <= 1; ++dy)

@@ -37,11 +37,15 @@ enum class FontFace { kSans, kBold, kCondensedBold };
 float TextWidth(const std::string& text, float size, FontFace face = FontFace::kBold);
 void DrawText(Image& img, const std::string& text, float x, float baseline, float size,
               uint32_t argb, FontFace face = FontFace::kBold);
+// The largest size up to `size` at which the text is at most maxWidth wide.
+float FittedSize(const std::string& text, float size, float maxWidth,
+                 FontFace face = FontFace::kBold);
+// Centred text shrunk to fit maxWidth (0: any width).
 void DrawTextCentred(Image& img, const std::string& text, float cx, float baseline, float size,
-                     uint32_t argb, FontFace face = FontFace::kBold);
-// The same with a dark outline, for titles over pictures.
+                     uint32_t argb, FontFace face = FontFace::kBold, float maxWidth = 0);
+// The same with a dark outline, for titles over pictures; the outline counts in the width.
 void DrawTitle(Image& img, const std::string& text, float cx, float baseline, float size,
-               uint32_t argb, uint32_t outline);
+               uint32_t argb, uint32_t outline, float maxWidth = 0);
 
 const char* FontPath(FontFace face);
 

@@ -183,14 +183,23 @@ Image PaintDecal(int kind, uint32_t seed) {
     return img;
 }
 
-Image PaintSky(uint32_t zenith, uint32_t horizon, uint32_t cloud, float cover, uint32_t seed) {
-    Image img(512, 256);
-    for (int y = 0; y < 256; ++y)
+// The sky sphere's picture: v runs from the zenith (top) through the horizon
+// (middle) to straight down; below the horizon a haze that darkens toward the
+// ground colour, for views past the edge of the land.
+Image PaintSky(uint32_t zenith, uint32_t horizon, uint32_t cloud, uint32_t ground, float cover,
+               uint32_t seed) {
+    Image img(512, 512);
+    for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {
-            float t = float(y) / 255.0f;  // v runs from the top of the dome to the horizon
+            if (y >= 256) {
+                const float t = float(y - 256) / 255.0f;
+                img.Set(x, y, Mix(horizon, ground, std::min(1.0f, std::pow(t, 0.6f) * 1.2f)));
+                continue;
+            }
+            float t = float(y) / 255.0f;
             uint32_t c = Mix(zenith, horizon, std::pow(t, 1.6f));
             float n = Fractal(float(x) / 64, float(y) / 40, seed, 5, 8);
-            float clouds = std::clamp((n - (1.0f - cover)) * 3.0f, 0.0f, 0.85f) * (1.0f - t * 0.5f);
+            float clouds = std::clamp((n - (1.0f - cover)) * 3.0f, 0.0f, 0.85f) * (1.0f - t * 0.7f);
             img.Set(x, y, Mix(c, cloud, clouds));
         }
     return img;
@@ -267,7 +276,8 @@ Image PaintStartBanner() {
             banner.Set(x, y, dark ? 0xFF141414u : 0xFFF4F4F4u);
         }
     }
-    DrawTextCentred(banner, "START  FINISH", 256, 46, 36, 0xFFFFFFFFu);
+    DrawTextCentred(banner, "START  FINISH", 256, 46, 36, 0xFFFFFFFFu, FontFace::kBold,
+                    512 - 2 * 24);
     return banner;
 }
 
@@ -285,11 +295,11 @@ void GenerateWorldPictures(const ContentOptions& options, ContentOutput& out) {
         SavePicture(out, std::string("Texture/TerraDecals/") + decals[i] + ".tga",
                     PaintDecal(i, seed));
     SavePicture(out, "Texture/sky_countryside.jpg",
-                PaintSky(0xFF3A6AB8u, 0xFFB8D4EEu, 0xFFF4F6FAu, 0.45f, seed + 4));
+                PaintSky(0xFF3A6AB8u, 0xFFB8D4EEu, 0xFFF4F6FAu, 0xFF7C8C70u, 0.45f, seed + 4));
     SavePicture(out, "Texture/sky_west.jpg",
-                PaintSky(0xFF2A5AA8u, 0xFFF0C890u, 0xFFFFF0E0u, 0.2f, seed + 5));
+                PaintSky(0xFF2A5AA8u, 0xFFF0C890u, 0xFFFFF0E0u, 0xFFB08A64u, 0.2f, seed + 5));
     SavePicture(out, "Texture/sky_greece.jpg",
-                PaintSky(0xFF1A5AC8u, 0xFFC0E0F8u, 0xFFFFFFFFu, 0.12f, seed + 6));
+                PaintSky(0xFF1A5AC8u, 0xFFC0E0F8u, 0xFFFFFFFFu, 0xFF98A080u, 0.12f, seed + 6));
     SavePicture(out, "Texture/spheremap2.bmp", PaintRaceSphereMap());
     SavePicture(out, "Texture/ShowCase_Env.BMP", PaintShowcaseSphereMap());
     const std::vector<Image> faces = PaintEnvironmentCube();

@@ -231,14 +231,12 @@ Placement SkyDome(const Track& t, const std::string& mesh, const MeshBox& box) {
     Placement p;
     p.mesh = mesh;
     p.name = "Sky";
-    // Wide enough that the dome stays beyond the far plane's reach of the route.
-    const float radius = t.ground.width * 0.65f;
-    const float k = radius / std::max(1.0f, box.max[0]);
+    // The game draws the sky centred on the eye; its reach stays inside the far plane.
+    const float k = kSkyRadius / std::max(1.0f, box.max[0]);
     p.height = (box.max[1] - box.min[1]) * k;
     float sum = 0;
     for (float h : t.ground.height) sum += h;
-    const float horizon = sum / float(t.ground.height.size());
-    p.y = horizon + (box.max[1] + box.min[1]) / 2 * k;
+    p.y = sum / float(t.ground.height.size());
     return p;
 }
 

@@ -106,7 +106,10 @@ struct Track {
 };
 
 constexpr float kRoadHalfWidth = 7.5f;
-// Distance from the route the chase camera can see ground at (see the scene writer).
+// Horizontal reach of the sky around the eye: the far plane is 300 units away.
+constexpr float kSkyRadius = 270.0f;
+// Distance from the route the chase camera can see ground at: the sky hides
+// whatever lies beyond its reach.
 constexpr float kCoverageMargin = 250.0f;
 
 }  // namespace content
