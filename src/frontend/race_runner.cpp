@@ -90,6 +90,7 @@ bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
         (options.backward ? record.backwardScene : record.forwardScene).c_str();
     // A race that draws nothing shows no loading screen either.
     if (gSceneManager.loader) gSceneManager.loader->visible = !options.noRender;
+    gSceneManager.drawsNothing = options.noRender;
     if (gSceneManager.LoadScene(scene.c_str()) != 0) {
         std::fprintf(stderr, "dunmarrow: the scene %s could not be loaded\n", scene.c_str());
         return false;

@@ -28,6 +28,9 @@ public:
     int detailLevel = 0;
     bool paused = false;
     bool started = false;
+    // A headless run (a race with --no-render): nothing is ever drawn, so
+    // pictures made only to be drawn are not made.
+    bool drawsNothing = false;
     IDirect3DDevice8* device = nullptr;
     TNode sceneControllers;
     TNode sceneObjects;

@@ -232,6 +232,24 @@ TEST_F(TerraShadowTest, BakedShadowsDarkenTheGroundByTheSilhouetteGreyAndMultipl
     EXPECT_TRUE(dir_.Exists("Texture/TerraLayers/ShQuad0.bmp"));
 }
 
+// A race run with --no-render draws nothing: a bake would only cost it time.
+TEST_F(TerraShadowTest, SceneThatIsNeverDrawnBakesNothing) {
+    ShadowApp app;
+    app.scene = ShadowScene({{"single", -20, 20}, {"near", 15, -20}}, true);
+    gSceneManager.drawsNothing = true;
+    int bakes = -1;
+    app.step = [&bakes](int frame) {
+        if (frame != 2) return;
+        bakes = static_cast<TNode_GFX_GlobalTerraShadow*>(
+                    gSceneManager.FindNode("Terra").node->companions[0])
+                    ->BakeCount();
+    };
+    Run(app, 3);
+    gSceneManager.drawsNothing = false;
+    EXPECT_EQ(bakes, 0);
+    EXPECT_FALSE(dir_.Exists("Texture/TerraLayers/ShQuad0.bmp"));
+}
+
 TEST_F(TerraShadowTest, BakesWithoutItsPictureFileWhereTheFolderCannotBeWritten) {
     // A file where the pictures' folder should be: no user, root included, can write there.
     dir_.WriteFile("Texture/TerraLayers", "not a folder");

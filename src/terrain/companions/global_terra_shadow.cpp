@@ -132,7 +132,7 @@ void TNode_GFX_GlobalTerraShadow::Attach(IDirect3DDevice8* device, TNode* node) 
 
 void TNode_GFX_GlobalTerraShadow::Update(float) {
     const TNode_Terra* terra = Terra();
-    if (!terra) return;
+    if (!terra || gSceneManager.drawsNothing) return;
     if (terra->dirty > 0) {
         for (ShadowQuad& quad : quads) terra->BuildOverlayQuadMesh(&quad, quadTextureSize);
     }
