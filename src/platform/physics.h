@@ -109,13 +109,13 @@ struct PhysBodyCore;
 class PhysSensor {
 public:
     void SetLineSensor(PhysV3 pos, PhysV3 lineVector);
-    PhysV3 GetLinePos() const;
-    PhysV3 GetLineVector() const;
-    PhysV3 GetLineUnitVector() const;
+    PhysV3 GetLinePos() const { return pos_; }
+    PhysV3 GetLineVector() const { return line_; }
+    PhysV3 GetLineUnitVector() const { return unit_; }
 
-    float GetDetectDepth() const;
-    PhysV3 GetDetectNormal() const;
-    PhysV3 GetDetectContactPoint() const;  // world space
+    float GetDetectDepth() const { return depth_; }
+    PhysV3 GetDetectNormal() const { return normal_; }
+    PhysV3 GetDetectContactPoint() const { return contact_; }  // world space
     // The body hit; both null when the terrain (or nothing) was hit.
     PhysRigidBody* GetDetectRigidBody() const;
     PhysAnimatedBody* GetDetectAnimatedBody() const;
@@ -123,6 +123,11 @@ public:
 
 protected:
     PhysSensor() = default;
+    // The force model reads these on every internal step: kept here so that
+    // reading them is inline.
+    PhysV3 pos_, line_{0, -1, 0}, unit_{0, -1, 0};
+    float depth_ = 0;
+    PhysV3 normal_, contact_;
 };
 
 class PhysController;

@@ -88,29 +88,10 @@ PhysT3 PhysGeometry::GetTransform() const {
 }
 
 void PhysSensor::SetLineSensor(PhysV3 pos, PhysV3 lineVector) {
-    auto* s = static_cast<SensorImpl*>(this);
-    s->pos = pos;
-    s->line = lineVector;
-}
-PhysV3 PhysSensor::GetLinePos() const {
-    return Impl(this)->pos;
-}
-PhysV3 PhysSensor::GetLineVector() const {
-    return Impl(this)->line;
-}
-PhysV3 PhysSensor::GetLineUnitVector() const {
-    const PhysV3 line = Impl(this)->line;
-    const float length = Length(line);
-    return length > 0 ? line * (1 / length) : PhysV3{};
-}
-float PhysSensor::GetDetectDepth() const {
-    return Impl(this)->depth;
-}
-PhysV3 PhysSensor::GetDetectNormal() const {
-    return Impl(this)->normal;
-}
-PhysV3 PhysSensor::GetDetectContactPoint() const {
-    return Impl(this)->contact;
+    pos_ = pos;
+    line_ = lineVector;
+    const float length = Length(lineVector);
+    unit_ = length > 0 ? lineVector * (1 / length) : PhysV3{};
 }
 PhysRigidBody* PhysSensor::GetDetectRigidBody() const {
     const PhysBodyCore* hit = Impl(this)->hit;

@@ -83,18 +83,51 @@ struct SensorRay : btCollisionWorld::ClosestRayResultCallback {
     const btCollisionObject* skip_;
 };
 
-// Whether any body but the sensor's own and the terrain has its bounds in a box.
-struct AnyOtherBody : btBroadphaseAabbCallback {
-    AnyOtherBody(const btCollisionObject* own, const btCollisionObject* skip)
+// The bodies but the sensor's own and the terrain whose bounds meet a box: a
+// few at most, so each line is tested against them alone instead of walking
+// the broadphase once per line.
+struct NearBodies : btBroadphaseAabbCallback {
+    static constexpr int kMax = 16;
+    NearBodies(const btCollisionObject* own, const btCollisionObject* skip)
         : own_(own), skip_(skip) {}
     bool process(const btBroadphaseProxy* proxy) override {
-        const void* object = proxy->m_clientObject;
-        found = found || (object != own_ && object != skip_);
-        return !found;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (object == own_ || object == skip_) return true;
+        if (count == kMax) {
+            overflow = true;
+            return false;
+        }
+        list[count++] = object;
+        return true;
     }
     const btCollisionObject* own_;
     const btCollisionObject* skip_;
-    bool found = false;
+    btCollisionObject* list[kMax];
+    int count = 0;
+    bool overflow = false;  // more than kMax: the lines walk the broadphase
+};
+
+// Bullet's world with the per-step passes trimmed to what the race uses:
+// sleeping bodies (still velocities) are not predicted, with no kinematic
+// bodies there is no kinematic state to save, and without continuous
+// collision no predictive contacts.
+class RaceWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+            body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
+    void saveKinematicState(btScalar) override {}
+    // No body moves fast enough for continuous collision (none is set up for
+    // it), so there are no predictive contacts to make.
+    void createPredictiveContacts(btScalar) override {}
 };
 
 struct ContactReport {
@@ -139,7 +172,7 @@ private:
     std::unique_ptr<TableDispatcher> dispatcher_;
     btDbvtBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
-    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<RaceWorld> world_;
     uint8_t table_[kPhysMaxCollisionIds][kPhysMaxCollisionIds];
 
     std::vector<std::unique_ptr<RigidImpl>> rigid_;
@@ -191,10 +224,16 @@ BulletSimulator::BulletSimulator(const PhysSizeInfo& sizes, PhysV3 gravity)
             dispatcher_->registerCollisionCreateFunc(a, b, gridSolids_.back().get());
         }
     }
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), &broadphase_, &solver_,
-                                                       &config_);
+    world_ = std::make_unique<RaceWorld>(dispatcher_.get(), &broadphase_, &solver_, &config_);
     world_->setGravity(ToBt(gravity));
     world_->setForceUpdateAllAabbs(false);
+    // No body uses continuous collision: bounds then cover where a body is,
+    // not also where it was predicted to go, and each is computed once.
+    world_->getDispatchInfo().m_useContinuous = false;
+    // The solver stops iterating once no impulse changes by more than about
+    // 3e-4 in a pass (1% of what holds a car of mass 1 up in one step);
+    // most steps get there in three passes of the ten allowed.
+    world_->getSolverInfo().m_leastSquaresResidualThreshold = 1e-7f;
     gContactAddedCallback = AdjustTerrainEdges;
     rigid_.reserve(size_t(std::max(0, sizes.rigidBodiesCount)));
     animated_.reserve(size_t(std::max(0, sizes.animatedBodiesCount)));
@@ -368,27 +407,47 @@ void BulletSimulator::CastSensors(RigidImpl& body) {
     // near, and the lines need only the grid.
     btVector3 lo(SIMD_INFINITY, SIMD_INFINITY, SIMD_INFINITY), hi = -lo;
     for (auto& s : body.sensors) {
-        const btVector3 from = t * ToBt(s->pos);
-        const btVector3 to = from + t.getBasis() * ToBt(s->line);
+        const btVector3 from = t * ToBt(s->pos_);
+        const btVector3 to = from + t.getBasis() * ToBt(s->line_);
         lo.setMin(from);
         lo.setMin(to);
         hi.setMax(from);
         hi.setMax(to);
     }
-    AnyOtherBody near(body.core.bt.get(), skip);
+    NearBodies near(body.core.bt.get(), skip);
     broadphase_.aabbTest(lo, hi, near);
     for (auto& s : body.sensors) {
-        const btVector3 from = t * ToBt(s->pos);
-        const btVector3 to = from + t.getBasis() * ToBt(s->line);
+        const btVector3 from = t * ToBt(s->pos_);
+        const btVector3 to = from + t.getBasis() * ToBt(s->line_);
         float best = 2;  // above 1: nothing hit yet
         PhysV3 normal;
         PhysBodyCore* hit = nullptr;
         if (!grid_.Empty()) grid_.CastLine(FromBt(from), FromBt(to), &best, &normal);
         bool terrain = best <= 1;
-        if (near.found || !skip) {
+        if (near.count > 0 || !skip) {
             SensorRay ray(from, to, body.core.bt.get(), skip);
             if (best <= 1) ray.m_closestHitFraction = best;  // only nearer bodies matter
-            world_->rayTest(from, to, ray);
+            if (near.overflow || !skip) {
+                world_->rayTest(from, to, ray);
+            } else {
+                // What the broadphase walk would do for these bodies.
+                btTransform fromT, toT;
+                fromT.setIdentity();
+                fromT.setOrigin(from);
+                toT.setIdentity();
+                toT.setOrigin(to);
+                for (int i = 0; i < near.count && ray.m_closestHitFraction > 0; ++i) {
+                    btCollisionObject* object = near.list[i];
+                    const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+                    btScalar param = 1;
+                    btVector3 boxNormal;
+                    if (!ray.needsCollision(object->getBroadphaseHandle()) ||
+                        !btRayAabb(from, to, proxy->m_aabbMin, proxy->m_aabbMax, param, boxNormal))
+                        continue;
+                    btCollisionWorld::rayTestSingle(fromT, toT, object, object->getCollisionShape(),
+                                                    object->getWorldTransform(), ray);
+                }
+            }
             if (ray.hasHit() && ray.m_closestHitFraction < best) {
                 best = ray.m_closestHitFraction;
                 normal = FromBt(ray.m_hitNormalWorld.normalized());
@@ -399,13 +458,13 @@ void BulletSimulator::CastSensors(RigidImpl& body) {
         s->hit = hit;
         s->terrain = terrain;
         if (best <= 1) {
-            s->depth = Length(s->line) * (1 - best);
-            s->normal = normal;
-            s->contact = FromBt(from.lerp(to, best));
+            s->depth_ = Length(s->line_) * (1 - best);
+            s->normal_ = normal;
+            s->contact_ = FromBt(from.lerp(to, best));
         } else {
-            s->depth = 0;
-            s->normal = {};
-            s->contact = {};
+            s->depth_ = 0;
+            s->normal_ = {};
+            s->contact_ = {};
         }
     }
 }

@@ -49,9 +49,8 @@ struct GeometryImpl : PhysGeometry {
 };
 
 struct SensorImpl : PhysSensor {
-    PhysV3 pos, line{0, -1, 0};
-    float depth = 0;
-    PhysV3 normal, contact;
+    using PhysSensor::depth_, PhysSensor::normal_, PhysSensor::contact_;
+    using PhysSensor::pos_, PhysSensor::line_, PhysSensor::unit_;
     PhysBodyCore* hit = nullptr;
     bool terrain = false;
 };

@@ -63,6 +63,23 @@ bool PhysGridTerrain::Set(const PhysTerrainGrid& grid) {
     originZ_ = grid.originZ;
     cellX_ = grid.cellX;
     cellZ_ = grid.cellZ;
+    normals_.resize(size_t(cols_ - 1) * size_t(rows_ - 1) * 2);
+    for (int r = 0; r + 1 < rows_; ++r) {
+        for (int c = 0; c + 1 < cols_; ++c) {
+            const auto& split = AntiDiagonal(c, r) ? kAntiSplit : kMainSplit;
+            for (int k = 0; k < 2; ++k) {
+                const Corner* tri = split[k];
+                const PhysV3 a = Vertex(c + tri[0].dc, r + tri[0].dr);
+                const PhysV3 b = Vertex(c + tri[1].dc, r + tri[1].dr);
+                const PhysV3 d = Vertex(c + tri[2].dc, r + tri[2].dr);
+                const PhysV3 n = Cross(b - a, d - a);
+                float length = Length(n);
+                if (n.y < 0) length = -length;
+                normals_[Cell(c, r) * 2 + size_t(k)] =
+                    length > 0 || length < 0 ? n * (1 / length) : PhysV3{};
+            }
+        }
+    }
     return true;
 }
 
@@ -70,6 +87,7 @@ void PhysGridTerrain::Clear() {
     cols_ = rows_ = 0;
     heights_.clear();
     anti_.clear();
+    normals_.clear();
 }
 
 bool PhysGridTerrain::CastCell(int c, int r, const double from[3], const double dir[3], double* t,
@@ -151,30 +169,6 @@ bool PhysGridTerrain::CastLine(PhysV3 from, PhysV3 to, float* fraction, PhysV3* 
         }
         if (c < 0 || c > cols_ - 2 || r < 0 || r > rows_ - 2) return false;
     }
-}
-
-bool PhysGridTerrain::SurfaceAt(float x, float z, PhysV3* normal, PhysV3* point) const {
-    if (Empty()) return false;
-    const float u = GridU(x), w = GridW(z);
-    if (!(u >= 0 && w >= 0 && u <= float(cols_ - 1) && w <= float(rows_ - 1))) return false;
-    const int c = std::min(int(u), cols_ - 2), r = std::min(int(w), rows_ - 2);
-    const float fu = u - float(c), fw = w - float(r);
-    // The triangle of the cell that holds the point, as the mesh splits it.
-    const Corner* tri;
-    if (AntiDiagonal(c, r))
-        tri = fu + fw <= 1 ? kAntiSplit[0] : kAntiSplit[1];
-    else
-        tri = fw >= fu ? kMainSplit[0] : kMainSplit[1];
-    const PhysV3 a = Vertex(c + tri[0].dc, r + tri[0].dr);
-    const PhysV3 b = Vertex(c + tri[1].dc, r + tri[1].dr);
-    const PhysV3 d = Vertex(c + tri[2].dc, r + tri[2].dr);
-    PhysV3 n = Cross(b - a, d - a);
-    float length = Length(n);
-    if (!(length > 0)) return false;
-    if (n.y < 0) length = -length;
-    *normal = n * (1 / length);
-    *point = a;
-    return true;
 }
 
 void PhysBuildGridMesh(const PhysTerrainGrid& grid, float* vertices, int32_t* triangles) {
