@@ -1,15 +1,44 @@
 #include "platform/gl_resources.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 // ---- buffers ----------------------------------------------------------------
 
+namespace {
+
+// Zeros to upload from, shared and grown as needed.
+const BYTE* Zeros(size_t size) {
+    static std::vector<BYTE> zeros;
+    if (zeros.size() < size) zeros.assign(size, 0);
+    return zeros.data();
+}
+
+}  // namespace
+
 GlBufferStorage::GlBufferStorage(GlContextPtr context, UINT length)
-    : context_(std::move(context)), bytes_(length, 0) {
+    : context_(std::move(context)),
+      length_(length),
+      bytes_(static_cast<BYTE*>(std::calloc(std::max<size_t>(length, 1), 1)), std::free) {
     glGenBuffers(1, &name_);
     glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-    glBufferData(GL_COPY_WRITE_BUFFER, length, bytes_.data(), GL_DYNAMIC_DRAW);
+    glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    // Nothing to point at means no buffer: every lock fails.
+    if (!bytes_) length_ = 0;
+}
+
+GLuint GlBufferStorage::Name() const {
+    if (!defined_) UploadWhole();
+    return name_;
+}
+
+void GlBufferStorage::UploadWhole() const {
+    defined_ = true;
+    if (length_ == 0) return;
+    glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, 0, length_, bytes_.get());
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
@@ -18,14 +47,14 @@ GlBufferStorage::~GlBufferStorage() {
 }
 
 HRESULT GlBufferStorage::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
-    if (!data || locked_ || offset > bytes_.size()) return D3DERR_INVALIDCALL;
-    if (size == 0) size = static_cast<UINT>(bytes_.size()) - offset;
-    if (size > bytes_.size() - offset) return D3DERR_INVALIDCALL;
+    if (!data || locked_ || offset > length_) return D3DERR_INVALIDCALL;
+    if (size == 0) size = length_ - offset;
+    if (size > length_ - offset) return D3DERR_INVALIDCALL;
     locked_ = true;
     readOnly_ = (flags & D3DLOCK_READONLY) != 0;
     lockOffset_ = offset;
     lockSize_ = size;
-    *data = bytes_.data() + offset;
+    *data = bytes_.get() + offset;
     return D3D_OK;
 }
 
@@ -33,8 +62,12 @@ HRESULT GlBufferStorage::Unlock() {
     if (!locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
     if (readOnly_ || lockSize_ == 0) return D3D_OK;
+    if (!defined_) {
+        UploadWhole();
+        return D3D_OK;
+    }
     glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_, bytes_.data() + lockOffset_);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_, bytes_.get() + lockOffset_);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     return D3D_OK;
 }
@@ -59,10 +92,12 @@ GlTextureStorage::GlTextureStorage(GlContextPtr context, GLenum target, const Gl
     glTexParameteri(target_, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(target_, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels_) - 1);
     ApplyFormatSwizzle(target_, format_);
-    std::vector<BYTE> zeros(FormatBytes(format_, width_, height_), 0);
+    // Storage only: filling it with zeros here would cost a write of every
+    // texel of textures that are about to be written whole.
     for (UINT face = 0; face < Faces(); ++face) {
-        for (UINT level = 0; level < levels_; ++level) Upload(face, level, zeros.data());
+        for (UINT level = 0; level < levels_; ++level) Upload(face, level, nullptr);
     }
+    undefinedImages_ = Faces() * levels_;
     glBindTexture(target_, 0);
     if (pool_ == D3DPOOL_DEFAULT) context_->RegisterDefaultPool(this);
 }
@@ -83,8 +118,36 @@ GLenum GlTextureStorage::ImageTarget(UINT face) const {
     return target_ == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target_;
 }
 
-// Expects the texture bound on the scratch unit.
+GLuint GlTextureStorage::Name() const {
+    if (undefinedImages_ > 0) DefineImages();
+    return name_;
+}
+
+void GlTextureStorage::DefineImages() const {
+    // Called while a stage's unit may be active, and its binding set up next.
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(kScratchTextureUnit);
+    glBindTexture(target_, name_);
+    const BYTE* zeros = Zeros(FormatBytes(format_, width_, height_));
+    for (UINT face = 0; face < Faces(); ++face) {
+        for (UINT level = 0; level < levels_; ++level) {
+            if (!images_[ImageIndex(face, level)].defined) {
+                const_cast<GlTextureStorage*>(this)->Upload(face, level, zeros);
+            }
+        }
+    }
+    glBindTexture(target_, 0);
+    glActiveTexture(static_cast<GLenum>(active));
+}
+
+// Expects the texture bound on the scratch unit. Null bytes make storage only.
 void GlTextureStorage::Upload(UINT face, UINT level, const BYTE* bytes) {
+    if (bytes) {
+        Image& image = images_[ImageIndex(face, level)];
+        if (!image.defined && undefinedImages_ > 0) --undefinedImages_;
+        image.defined = true;
+    }
     GLsizei w = static_cast<GLsizei>(Width(level)), h = static_cast<GLsizei>(Height(level));
     if (format_.bytesPerBlock) {
         glCompressedTexImage2D(ImageTarget(face), static_cast<GLint>(level), format_.internalFormat,
@@ -97,6 +160,7 @@ void GlTextureStorage::Upload(UINT face, UINT level, const BYTE* bytes) {
 }
 
 void GlTextureStorage::ReadBack(UINT face, UINT level, BYTE* bytes) {
+    if (undefinedImages_ > 0) DefineImages();
     glActiveTexture(kScratchTextureUnit);
     glBindTexture(target_, name_);
     if (format_.bytesPerBlock) {
@@ -147,11 +211,17 @@ HRESULT GlTextureStorage::Unlock(UINT face, UINT level) {
     Image& image = images_[ImageIndex(face, level)];
     if (!image.locked) return D3DERR_INVALIDCALL;
     image.locked = false;
-    if (image.readOnly) return D3D_OK;
-    glActiveTexture(kScratchTextureUnit);
-    glBindTexture(target_, name_);
-    Upload(face, level, image.copy.data());
-    glBindTexture(target_, 0);
+    if (!image.readOnly) {
+        glActiveTexture(kScratchTextureUnit);
+        glBindTexture(target_, name_);
+        Upload(face, level, image.copy.data());
+        glBindTexture(target_, 0);
+    }
+    // Textures are locked to be filled once, or read back once: the copy is
+    // let go, so the memory serves the next picture loaded, and a later lock
+    // reads the GL image again.
+    std::vector<BYTE>().swap(image.copy);
+    image.gpuNewer = true;
     return D3D_OK;
 }
 
@@ -171,10 +241,10 @@ HRESULT GlTextureStorage::LevelDesc(UINT level, D3DSURFACE_DESC* desc) const {
 void GlTextureStorage::LoseContents() {
     glActiveTexture(kScratchTextureUnit);
     glBindTexture(target_, name_);
-    std::vector<BYTE> zeros(FormatBytes(format_, width_, height_), 0);
+    const BYTE* zeros = Zeros(FormatBytes(format_, width_, height_));
     for (UINT face = 0; face < Faces(); ++face) {
         for (UINT level = 0; level < levels_; ++level) {
-            Upload(face, level, zeros.data());
+            Upload(face, level, zeros);
             Image& image = images_[ImageIndex(face, level)];
             std::fill(image.copy.begin(), image.copy.end(), BYTE(0));
             image.gpuNewer = false;

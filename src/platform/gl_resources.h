@@ -3,6 +3,7 @@
 
 #include <epoxy/gl.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/d3d8.h"
@@ -15,19 +16,27 @@ constexpr GLenum kScratchTextureUnit = GL_TEXTURE0 + 15;
 // A buffer with a system-memory copy: Lock hands out the copy, Unlock sends
 // the locked range with glBufferSubData, so each draw sees the contents as
 // they were at its call even when the buffer is rewritten between draws.
+// The copy starts zeroed by calloc, so pages nobody writes cost nothing; the
+// GL buffer gets the whole copy the first time it is written or used.
 class GlBufferStorage {
 public:
     GlBufferStorage(GlContextPtr context, UINT length);
     ~GlBufferStorage();
+    GlBufferStorage(const GlBufferStorage&) = delete;
+    GlBufferStorage& operator=(const GlBufferStorage&) = delete;
     HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
     HRESULT Unlock();
-    GLuint Name() const { return name_; }
-    UINT Length() const { return static_cast<UINT>(bytes_.size()); }
+    GLuint Name() const;
+    UINT Length() const { return length_; }
 
 private:
+    void UploadWhole() const;
+
     GlContextPtr context_;
     GLuint name_ = 0;
-    std::vector<BYTE> bytes_;
+    UINT length_ = 0;
+    std::unique_ptr<BYTE, void (*)(void*)> bytes_;
+    mutable bool defined_ = false;  // the GL buffer holds the copy
     bool locked_ = false;
     bool readOnly_ = false;
     UINT lockOffset_ = 0, lockSize_ = 0;
@@ -67,9 +76,9 @@ private:
     D3DFORMAT format_;
 };
 
-// The GL texture behind a 2D or cube texture, with system-memory copies of
-// the images that have been locked. Render targets and textures written by
-// CopyRects are read back on the next lock.
+// The GL texture behind a 2D or cube texture, with a system-memory copy of
+// each image while it is locked. A lock of an image written before reads it
+// back from GL.
 class GlTextureStorage {
 public:
     // faces is 1 for 2D textures and 6 for cube textures; levels already resolved (>= 1).
@@ -87,7 +96,8 @@ public:
     // The GPU copy of an image changed (rendered into, copied into).
     void MarkWrittenOnGpu(UINT face, UINT level);
 
-    GLuint Name() const { return name_; }
+    // Images never written are made transparent black first.
+    GLuint Name() const;
     GLenum Target() const { return target_; }
     GLenum ImageTarget(UINT face) const;
     const GlFormat& Format() const { return format_; }
@@ -102,6 +112,7 @@ private:
     size_t ImageIndex(UINT face, UINT level) const { return face * levels_ + level; }
     void Upload(UINT face, UINT level, const BYTE* bytes);
     void ReadBack(UINT face, UINT level, BYTE* bytes);
+    void DefineImages() const;
 
     GlContextPtr context_;
     GLuint name_ = 0;
@@ -111,12 +122,16 @@ private:
     DWORD usage_;
     D3DPOOL pool_;
     struct Image {
-        std::vector<BYTE> copy;  // empty until locked
+        std::vector<BYTE> copy;  // only while locked
         bool gpuNewer = false;   // the GL image changed since the copy was made
         bool locked = false;
         bool readOnly = false;
+        // The GL image has contents: a new texture's images have storage only,
+        // since most are written whole before they are first used.
+        bool defined = false;
     };
-    std::vector<Image> images_;
+    mutable std::vector<Image> images_;
+    mutable UINT undefinedImages_ = 0;
 };
 
 class GlTexture : public IDirect3DTexture8 {
