@@ -114,7 +114,9 @@ struct QuadPicture {
     // Texel row and column of a world point in this quad's picture.
     int Column(float x) const { return int((x - quad.x0) / (2 * quad.halfW) * float(size)); }
     int Row(float z) const { return int((quad.z0 - z) / (2 * quad.halfD) * float(size)); }
+    // A quad no ribbon reaches has no pictures: its mask is black.
     int MaskTexel(int column, int row) const {
+        if (mask.empty()) return 0;
         column = std::clamp(column, 0, size - 1);
         row = std::clamp(row, 0, size - 1);
         return mask[(size_t(row) * size_t(size) + size_t(column)) * 4 + 2];
@@ -272,9 +274,13 @@ void LoadsWithoutWarningsAndSizesTheRoadByDetail(const SceneRun* full, const Sce
     ASSERT_EQ(full->app.quads.size(), 16u);
     for (const SceneRun* run : {full, weak}) {
         for (const QuadPicture& q : run->app.quads) {
-            EXPECT_EQ(q.size, run->app.roadTexSize);
-            // The fourth column and row of quads cover no cells and get no mesh.
+            // The fourth column and row of quads cover no cells and get no mesh;
+            // a road reaches each of the others, which get their pictures.
             const bool empty = q.quad.col0 == 12 || q.quad.row0 == 12;
+            EXPECT_EQ(q.mask.empty(), empty) << q.quad.col0 << "," << q.quad.row0;
+            if (!empty) {
+                EXPECT_EQ(q.size, run->app.roadTexSize);
+            }
             EXPECT_EQ(q.quad.vb < 0, empty) << q.quad.col0 << "," << q.quad.row0;
             EXPECT_EQ(q.quad.triCount, empty ? 0 : 2 * q.quad.w * q.quad.h);
         }

@@ -1,5 +1,6 @@
 #include "terrain/companions/terra_road.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -107,10 +108,6 @@ void TNode_GFX_TerraRoad::Attach(IDirect3DDevice8* device, TNode* node) {
     for (const OverlayQuad& tile : tiles) {
         RoadQuad quad;
         static_cast<OverlayQuad&>(quad) = tile;
-        quad.colour =
-            gTextureCache.CreateTexture(roadTexSize, roadTexSize, TextureCache::kPlain, false);
-        quad.mask =
-            gTextureCache.CreateTexture(roadTexSize, roadTexSize, TextureCache::kPlain, false);
         quads.push_back(quad);
     }
 }
@@ -167,11 +164,21 @@ void TNode_GFX_TerraRoad::Update(float) {
         }
     }
     if (rebuildCounter == 0) return;
+    for (RoadQuad& quad : quads) quad.reached = false;
     for (int i = 0; i < roadCount; ++i) BuildRibbon(paths[i]);
     if (device_) {
-        // A quad without cells is never drawn, so its pictures are not painted.
+        // A quad without cells is never drawn, so its pictures are not painted;
+        // one that had road before is painted again, to clear what moved away.
         for (RoadQuad& quad : quads) {
-            if (quad.w * quad.h > 0) PaintQuad(device_, quad);
+            if (quad.w * quad.h <= 0) continue;
+            if (!quad.reached && !gTextureCache.IsLoaded(quad.mask)) continue;
+            if (quad.mask.index < 0) {
+                quad.colour = gTextureCache.CreateTexture(roadTexSize, roadTexSize,
+                                                          TextureCache::kPlain, false);
+                quad.mask = gTextureCache.CreateTexture(roadTexSize, roadTexSize,
+                                                        TextureCache::kPlain, false);
+            }
+            PaintQuad(device_, quad);
         }
     }
     if (rebuildCounter > 0) --rebuildCounter;
@@ -248,7 +255,30 @@ void TNode_GFX_TerraRoad::BuildRibbon(RoadPath& path) {
                                prev.z + std::sin(right) * path.halfWidth, 0, tu, 0);
     }
     ++path.pairCount;
+    MarkReachedQuads(out, path.pairCount);
     gBufferPool.UnlockVertices(path.ribbon);
+}
+
+void TNode_GFX_TerraRoad::MarkReachedQuads(const TerraRenderVertex* ribbon, int pairCount) {
+    for (int p = 0; p + 1 < pairCount; ++p) {
+        // The box of one piece of the strip: two pairs of edge points.
+        float x0 = ribbon[2 * p].x, x1 = x0, z0 = ribbon[2 * p].z, z1 = z0;
+        for (int k = 1; k < 4; ++k) {
+            const TerraRenderVertex& v = ribbon[2 * p + k];
+            x0 = std::min(x0, v.x);
+            x1 = std::max(x1, v.x);
+            z0 = std::min(z0, v.z);
+            z1 = std::max(z1, v.z);
+        }
+        for (RoadQuad& quad : quads) {
+            // The quad's camera sees a hair beyond its edges.
+            const float marginX = 0.02f * quad.halfW, marginZ = 0.02f * quad.halfD;
+            if (x1 >= quad.x0 - marginX && x0 <= quad.x0 + 2 * quad.halfW + marginX &&
+                z0 <= quad.z0 + marginZ && z1 >= quad.z0 - 2 * quad.halfD - marginZ) {
+                quad.reached = true;
+            }
+        }
+    }
 }
 
 void TNode_GFX_TerraRoad::DrawRibbons(IDirect3DDevice8* device) {

@@ -29,9 +29,12 @@ struct RoadPath {
     TextureRef texture = {};
 };
 
+// A quad gets its two pictures once a ribbon reaches it; one the road never
+// crosses would only hold black, costs 8 bytes a texel and two draws a frame.
 struct RoadQuad : OverlayQuad {
     TextureRef colour = {};
     TextureRef mask = {};
+    bool reached = false;  // a ribbon of the last rebuild crosses it
 };
 
 class TNode_GFX_TerraRoad : public TNode_GFX {
@@ -67,6 +70,7 @@ public:
 
 private:
     void DrawRibbons(IDirect3DDevice8* device);
+    void MarkReachedQuads(const TerraRenderVertex* ribbon, int pairCount);
     IDirect3DDevice8* device_ = nullptr;
 };
 
