@@ -290,5 +290,8 @@ HRESULT D3DXSaveSurfaceToFileA(const char* destFile, D3DXIMAGE_FILEFORMAT destFo
             row[x * 3 + 2] = p[0];
         }
     }
+    // A picture saved again unchanged (a track's shadows, every time it loads)
+    // leaves the file as it is, sparing the write and its sync.
+    if (GameFileHolds(destFile, out.data(), out.size())) return D3D_OK;
     return WriteGameFileAtomically(destFile, out.data(), out.size()) ? D3D_OK : D3DERR_INVALIDCALL;
 }

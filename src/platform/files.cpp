@@ -358,6 +358,24 @@ bool WriteGameFileAtomically(const std::string& path, const void* data, size_t s
     return file.Write(data, size) && file.Commit();
 }
 
+bool GameFileHolds(const std::string& path, const void* data, size_t size) {
+    FILE* file = std::fopen(FollowLinks(ResolveWritePath(path)).c_str(), "rb");
+    if (!file) return false;
+    const auto* want = static_cast<const unsigned char*>(data);
+    unsigned char chunk[1 << 16];
+    size_t at = 0;
+    bool same = true;
+    while (same) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        if (got == 0) break;
+        same = at + got <= size && std::memcmp(chunk, want + at, got) == 0;
+        at += got;
+    }
+    same = same && at == size && !std::ferror(file);
+    std::fclose(file);
+    return same;
+}
+
 void FailNextRenameForTesting() {
     failNextRename = true;
 }

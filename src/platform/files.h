@@ -83,6 +83,8 @@ bool RemoveStaleTemporary(const std::string& path);
 
 // Writes a whole file atomically.
 bool WriteGameFileAtomically(const std::string& path, const void* data, size_t size);
+// True when the file a write of path would replace already holds exactly these bytes.
+bool GameFileHolds(const std::string& path, const void* data, size_t size);
 
 // Test hook: makes the next rename fail, as a full disk or a crash would.
 void FailNextRenameForTesting();

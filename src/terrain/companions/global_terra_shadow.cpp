@@ -10,6 +10,7 @@
 #include "physics/physics_node.h"
 #include "platform/d3dx8_texture.h"
 #include "platform/files.h"
+#include "platform/system.h"
 #include "render/buffer_pool.h"
 #include "render/emd_node.h"
 #include "render/view_frustum.h"
@@ -202,16 +203,21 @@ bool TNode_GFX_GlobalTerraShadow::Bake(IDirect3DDevice8* device) {
     const TNode_Terra* terra = Terra();
     if (!device || !terra || quads.empty()) return false;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessCpuMilliseconds();
     if (!Whiten(device)) return false;
     IDirect3DSurface8* map = gTextureCache.GetSurface(shadowMap, 0);
     IDirect3DSurface8* depth = gTextureCache.GetSurface(depthSurface, 0);  // the cache's own
     int casters = 0;
     if (map) {
         const std::vector<TNode*>& list = gSceneManager.sceneObjects.children;
+        // The first caster clears the whole map; each later one only what the one before drew.
+        D3DSURFACE_DESC desc{};
+        map->GetDesc(&desc);
+        D3DRECT drawn = {0, 0, LONG(desc.Width), LONG(desc.Height)};
         // The first entry is the terrain itself.
         for (size_t i = 1; i < list.size(); ++i) {
             if (!CastsBakedShadow(list[i])) continue;
-            BakeCaster(device, *terra, list[i], map, depth);
+            BakeCaster(device, *terra, list[i], map, depth, &drawn, &drawn);
             ++casters;
         }
         map->Release();
@@ -221,6 +227,8 @@ bool TNode_GFX_GlobalTerraShadow::Bake(IDirect3DDevice8* device) {
     lastBakeCasters_ = casters;
     lastBakeMs_ =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    totalBakeMs_ += lastBakeMs_;
+    totalBakeCpuMs_ += ProcessCpuMilliseconds() - cpuStart;
     char line[160];
     std::snprintf(line, sizeof line, "Terrain shadows baked: %d casters, %zu quads, %.0f ms",
                   casters, quads.size(), lastBakeMs_);
@@ -248,8 +256,9 @@ bool TNode_GFX_GlobalTerraShadow::Whiten(IDirect3DDevice8* device) {
 
 void TNode_GFX_GlobalTerraShadow::BakeCaster(IDirect3DDevice8* device, const TNode_Terra& terra,
                                              TNode* caster, IDirect3DSurface8* map,
-                                             IDirect3DSurface8* depth) {
-    if (!DrawSilhouette(device, caster, map, depth)) return;
+                                             IDirect3DSurface8* depth, const D3DRECT* clear,
+                                             D3DRECT* drawn) {
+    if (!DrawSilhouette(device, caster, map, depth, clear, drawn)) return;
     const ShadowFootprint f = FootprintOf(terra, *caster, footprintScale);
     footprint[0] = f.centreX;
     footprint[1] = f.centreZ;

@@ -55,13 +55,17 @@ public:
     int SkippedBakes() const { return skippedBakes_; }
     int LastBakeCasters() const { return lastBakeCasters_; }
     double LastBakeMs() const { return lastBakeMs_; }
+    double TotalBakeMs() const { return totalBakeMs_; }
+    // The whole process's CPU time: the renderer's threads draw the bake.
+    double TotalBakeCpuMs() const { return totalBakeCpuMs_; }
 
 private:
     bool AnyCasterUnplaced() const;
     uint64_t CasterSignature(const TNode_Terra& terra) const;
     bool Whiten(IDirect3DDevice8* device);
     void BakeCaster(IDirect3DDevice8* device, const TNode_Terra& terra, TNode* caster,
-                    IDirect3DSurface8* map, IDirect3DSurface8* depth);
+                    IDirect3DSurface8* map, IDirect3DSurface8* depth, const D3DRECT* clear,
+                    D3DRECT* drawn);
     void ProjectIntoQuad(IDirect3DDevice8* device, ShadowQuad& quad, TNode* caster,
                          IDirect3DSurface8* depth);
     void SavePictures();
@@ -74,6 +78,8 @@ private:
     uint64_t bakedSignature_ = 0;
     int lastBakeCasters_ = 0;
     double lastBakeMs_ = 0;
+    double totalBakeMs_ = 0;
+    double totalBakeCpuMs_ = 0;
     bool saveFailureLogged_ = false;
 };
 

@@ -32,8 +32,40 @@ void ShadowLight(const D3DXVECTOR3& at, D3DXMATRIX* view, D3DXMATRIX* projection
     D3DXMatrixPerspectiveFovLH(projection, kPi / 5.0f, 1.0f, 1.0f, 100.0f);
 }
 
+// The target's pixels the caster's box covers as the light sees it, a few
+// pixels wider; the whole target when part of the box is behind the light.
+D3DRECT SilhouetteBounds(const TNode& caster, const D3DXMATRIX& lightViewProjection, UINT width,
+                         UINT height) {
+    const D3DRECT whole = {0, 0, LONG(width), LONG(height)};
+    float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const float x = caster.position.x + caster.bounds[corner & 1 ? 1 : 0];
+        const float y = caster.position.y + caster.bounds[corner & 2 ? 3 : 2];
+        const float z = caster.position.z + caster.bounds[corner & 4 ? 5 : 4];
+        const D3DXMATRIX& m = lightViewProjection;
+        const float w = x * m._14 + y * m._24 + z * m._34 + m._44;
+        // Inside the near plane (1 unit) the projection no longer bounds anything.
+        if (!(w > 1.0f)) return whole;
+        const float px =
+            ((x * m._11 + y * m._21 + z * m._31 + m._41) / w * 0.5f + 0.5f) * float(width);
+        const float py =
+            (0.5f - (x * m._12 + y * m._22 + z * m._32 + m._42) / w * 0.5f) * float(height);
+        if (corner == 0 || px < x0) x0 = px;
+        if (corner == 0 || px > x1) x1 = px;
+        if (corner == 0 || py < y0) y0 = py;
+        if (corner == 0 || py > y1) y1 = py;
+    }
+    constexpr float kMargin = 4.0f;
+    auto clampTo = [](float v, UINT limit) {
+        return LONG(std::fmin(std::fmax(v, 0.0f), float(limit)));
+    };
+    return D3DRECT{
+        clampTo(std::floor(x0 - kMargin), width), clampTo(std::floor(y0 - kMargin), height),
+        clampTo(std::ceil(x1 + kMargin), width), clampTo(std::ceil(y1 + kMargin), height)};
+}
+
 bool DrawSilhouette(IDirect3DDevice8* device, TNode* caster, IDirect3DSurface8* target,
-                    IDirect3DSurface8* depth) {
+                    IDirect3DSurface8* depth, const D3DRECT* clear, D3DRECT* drawn) {
     if (!device || !caster || !target) return false;
     D3DXMATRIX oldView, oldProjection, lightView, lightProjection;
     device->GetTransform(D3DTS_VIEW, &oldView);
@@ -55,9 +87,19 @@ bool DrawSilhouette(IDirect3DDevice8* device, TNode* caster, IDirect3DSurface8* 
     device->GetDepthStencilSurface(&oldDepth);
     const bool bound = SUCCEEDED(device->SetRenderTarget(target, depth));
     if (bound) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | (depth ? D3DCLEAR_ZBUFFER : 0), 0xFF000000,
-                      1.0f, 0);
+        const DWORD clearFlags = D3DCLEAR_TARGET | (depth ? D3DCLEAR_ZBUFFER : 0);
+        if (!clear) {
+            device->Clear(0, nullptr, clearFlags, 0xFF000000, 1.0f, 0);
+        } else if (clear->x2 > clear->x1 && clear->y2 > clear->y1) {
+            device->Clear(1, clear, clearFlags, 0xFF000000, 1.0f, 0);
+        }
         ShadowLight(caster->position, &lightView, &lightProjection);
+        if (drawn) {
+            D3DSURFACE_DESC desc{};
+            target->GetDesc(&desc);
+            *drawn =
+                SilhouetteBounds(*caster, lightView * lightProjection, desc.Width, desc.Height);
+        }
         device->SetTransform(D3DTS_VIEW, &lightView);
         device->SetTransform(D3DTS_PROJECTION, &lightProjection);
         device->SetRenderState(D3DRS_LIGHTING, FALSE);

@@ -19,8 +19,12 @@ void ShadowLight(const D3DXVECTOR3& at, D3DXMATRIX* view, D3DXMATRIX* projection
 // from the light at the caster's position. The device's targets, transforms,
 // lighting and stage 0 are as before afterwards. False when the device
 // refuses the target (nothing is drawn then).
+// A caller drawing one caster after another into the same target may pass in
+// `clear` the rectangle the last one drew (from `drawn`): the rest of the
+// target is still black and far, so only that part is cleared.
 bool DrawSilhouette(IDirect3DDevice8* device, TNode* caster, IDirect3DSurface8* target,
-                    IDirect3DSurface8* depth);
+                    IDirect3DSurface8* depth, const D3DRECT* clear = nullptr,
+                    D3DRECT* drawn = nullptr);
 
 // The ground a caster's shadow can fall on: the caster's box (its bounds'
 // maxima taken as half extents) stretched by its height over heightDivisor,
