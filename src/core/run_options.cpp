@@ -62,7 +62,7 @@ const char* RunOptionsUsage() {
            "                 [--scene FILE [--camera X,Y,Z,YAW,PITCH]]\n"
            "                 [--race TRACK [--backward] [--laps N] [--opponents K]\n"
            "                  [--difficulty D] [--car NAME] [--detail L] [--autopilot]]\n"
-           "                 [--no-render] [--bench]\n";
+           "                 [--no-render] [--bench] [--bench-gfx]\n";
 }
 
 bool ParseRunOptions(int argc, const char* const* argv, RunOptions* options, std::string* error) {
@@ -115,6 +115,8 @@ bool ParseRunOptions(int argc, const char* const* argv, RunOptions* options, std
             options->noRender = true;
         } else if (std::strcmp(option, "--bench") == 0) {
             options->bench = true;
+        } else if (std::strcmp(option, "--bench-gfx") == 0) {
+            options->bench = options->benchGfx = true;
         } else if (const RangedInt* ranged = FindRangedInt(option)) {
             if (!needValue("a number")) return false;
             if (!ParseLong(value, ranged->minimum, &number) || number > ranged->maximum) {

@@ -27,7 +27,8 @@ struct RunOptions {
     bool autopilot = false;
     bool noRender = false;  // keep the window and device, draw and present nothing
     bool bench = false;
-    bool help = false;  // --help or -h: print the usage and run nothing
+    bool benchGfx = false;  // --bench-gfx: also each companion kind's drawing time
+    bool help = false;      // --help or -h: print the usage and run nothing
 };
 
 // Parses argv; false with a message in *error for an unknown option or a bad value.

@@ -13,8 +13,10 @@
 #include "platform/system.h"
 #include "race/game_logic.h"
 #include "render/view_frustum.h"
+#include "scene/gfx_timing.h"
 #include "scene/node_registry.h"
 #include "scene/scene_manager.h"
+#include "terrain/companions/global_terra_shadow.h"
 #include "vehicle/car_draw.h"
 #include "vehicle/race_car.h"
 
@@ -49,6 +51,7 @@ int FindTrackByTypedName(const std::string& typed) {
 
 bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
     const auto loadStart = std::chrono::steady_clock::now();
+    const double loadCpuStart = ProcessCpuMilliseconds();
     options_ = options;
     TrackList.clear();
     CarList.clear();
@@ -115,10 +118,12 @@ bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
         gSceneManager.Stop();
         return false;
     }
+    gGfxTiming.enabled = options.benchGfx && !options.noRender;
     LastFrameTime = static_cast<float>(timeGetTime());
     // A moment past the race's own limit, by which it has counted every car out.
     limitMs_ = static_cast<float>(options.laps) * TNode_GameLogic::kMsPerLapLimit + 1000.0f;
     loadMs_ = MsBetween(loadStart, std::chrono::steady_clock::now());
+    loadCpuMs_ = ProcessCpuMilliseconds() - loadCpuStart;
     active_ = true;
     return true;
 }
@@ -203,6 +208,27 @@ void RaceRunner::Render(IDirect3DDevice8* device) {
     drawMs_ += MsBetween(start, std::chrono::steady_clock::now());
 }
 
+// The baked terrain shadows are drawn in the race's first updates, after the
+// load: their time adds to the load's.
+void RaceRunner::ReportBakes(FILE* out) const {
+    double bakeMs = 0, bakeCpuMs = 0;
+    int bakes = 0, skipped = 0;
+    for (const TNode* node : gSceneManager.sceneObjects.children) {
+        for (const TNode_GFX* gfx : node->companions) {
+            if (gfx->GetDesc() != &kGlobalTerraShadowDesc) continue;
+            const auto* shadow = static_cast<const TNode_GFX_GlobalTerraShadow*>(gfx);
+            bakeMs += shadow->TotalBakeMs();
+            bakeCpuMs += shadow->TotalBakeCpuMs();
+            bakes += shadow->BakeCount();
+            skipped += shadow->SkippedBakes();
+        }
+    }
+    std::fprintf(out, "bake_ms: %.1f\n", bakeMs);
+    std::fprintf(out, "bake_cpu_ms: %.1f\n", bakeCpuMs);
+    std::fprintf(out, "bakes: %d\n", bakes);
+    std::fprintf(out, "bakes_skipped: %d\n", skipped);
+}
+
 void RaceRunner::Report(FILE* out) {
     if (!active_ || reported_) return;
     reported_ = true;
@@ -240,6 +266,8 @@ void RaceRunner::Report(FILE* out) {
         std::fprintf(out, "physics_ms: %.3f\n", physicsMs_ / n);
         std::fprintf(out, "draw_ms: %.3f\n", drawMs_ / n);
         std::fprintf(out, "load_ms: %.1f\n", loadMs_);
+        std::fprintf(out, "load_cpu_ms: %.1f\n", loadCpuMs_);
+        ReportBakes(out);
         std::fprintf(out, "cpu_ms: %.3f\n", cpuMs / n);
         std::fprintf(out, "peak_rss_mb: %.1f\n", PeakResidentMegabytes());
         // Game seconds per second of the process's CPU over the race's frames,
@@ -247,6 +275,12 @@ void RaceRunner::Report(FILE* out) {
         std::fprintf(out, "sim_realtime_ratio: %.2f\n", cpuMs > 0 ? totalMs_ / cpuMs : 0.0);
         std::fprintf(out, "sim_wall_ratio: %.2f\n",
                      wallSeconds > 0 ? totalMs_ / 1000.0 / wallSeconds : 0.0);
+        for (int i = 0; i < gGfxTiming.KindCount(); ++i) {
+            const GfxTiming::Kind& kind = gGfxTiming.KindAt(i);
+            const char* type = kind.desc ? kind.desc->TypeName() : "unnamed";
+            std::fprintf(out, "gfx_%s_ms: %.3f\n", type, kind.wallMs / n);
+            std::fprintf(out, "gfx_%s_cpu_ms: %.3f\n", type, kind.cpuMs / n);
+        }
     }
     std::fflush(out);
 }

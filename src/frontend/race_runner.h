@@ -31,6 +31,7 @@ public:
     void Report(FILE* out);
 
 private:
+    void ReportBakes(FILE* out) const;
     TNode_GameLogic* Race() const;
     void DrawOpponentNames();
     void NoteFinishers();
@@ -48,7 +49,8 @@ private:
     // Benchmark sums.
     long frames_ = 0;
     double updateMs_ = 0.0, physicsMs_ = 0.0, drawMs_ = 0.0, loadMs_ = 0.0;
-    double cpuFirst_ = 0.0;  // process CPU milliseconds at the first race frame
+    double loadCpuMs_ = 0.0;  // the whole process: the renderer's threads too
+    double cpuFirst_ = 0.0;   // process CPU milliseconds at the first race frame
     std::chrono::steady_clock::time_point firstFrame_{};
     std::chrono::steady_clock::time_point lastFrame_{};
 };

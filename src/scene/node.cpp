@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "scene/gfx_timing.h"
+
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
-D3DXMATRIX RotationRows(float r11, float r12, float r13, float r21, float r22, float r23,
-                        float r31, float r32, float r33) {
+D3DXMATRIX RotationRows(float r11, float r12, float r13, float r21, float r22, float r23, float r31,
+                        float r32, float r33) {
     return D3DXMATRIX(r11, r12, r13, 0, r21, r22, r23, 0, r31, r32, r33, 0, 0, 0, 0, 1);
 }
 
@@ -27,7 +29,7 @@ void TNode::SetName(const char* text) {
 }
 
 void TNode::RenderCompanions(IDirect3DDevice8* device) {
-    for (TNode_GFX* gfx : companions) gfx->Render(device);
+    for (TNode_GFX* gfx : companions) gGfxTiming.Render(gfx, device);
 }
 
 void TNode::Update(float) {
@@ -47,8 +49,7 @@ void TNode::Move(float dx, float dy, float dz) {
 }
 
 void TNode::Rotate(float ax, float ay, float az) {
-    const float x = ax * kDegreesToRadians, y = ay * kDegreesToRadians,
-                z = az * kDegreesToRadians;
+    const float x = ax * kDegreesToRadians, y = ay * kDegreesToRadians, z = az * kDegreesToRadians;
     const float cx = std::cos(x), sx = std::sin(x);
     const float cy = std::cos(y), sy = std::sin(y);
     const float cz = std::cos(z), sz = std::sin(z);
