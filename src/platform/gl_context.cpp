@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/gl_formats.h"
+#include "platform/sdl_window.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ std::shared_ptr<GlContext> GlContext::Create(SDL_Window* window) {
         return nullptr;
     }
     SDL_GL_MakeCurrent(window, context);
+    KeepGlDriverLoaded();
     if (epoxy_gl_version() < 33 || epoxy_is_desktop_gl() == 0) {
         std::fprintf(stderr, "d3d8: OpenGL 3.3 core is needed, the driver offers %s\n",
                      reinterpret_cast<const char*>(glGetString(GL_VERSION)));

@@ -14,6 +14,8 @@ HWND GameWindow();
 enum class SurfaceState { Ready, Lost, NeedsReset };
 SurfaceState GameWindowSurfaceState();
 void MarkSurfaceReset();
+// Once a context exists: the GL driver's modules stay loaded until the process ends.
+void KeepGlDriverLoaded();
 
 // Other platform pieces (input) see every SDL event as it is pumped.
 using SdlEventListener = void (*)(const SDL_Event& event, void* context);

@@ -1,4 +1,6 @@
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -34,6 +36,7 @@ struct Listener {
 
 struct PlatformState {
     bool initialised = false;
+    bool glLoaded = false;
     std::string error;
     PlatformWindow* window = nullptr;
     std::deque<MSG> queue;
@@ -189,7 +192,10 @@ bool PlatformInit() {
     }
     // Keep the GL driver loaded for the whole run: SDL would unload it with each
     // destroyed window, and reloading a driver per window is slow and leaky.
-    if (SDL_GL_LoadLibrary(nullptr) != 0) state.error = SDL_GetError();
+    if (SDL_GL_LoadLibrary(nullptr) != 0)
+        state.error = SDL_GetError();
+    else
+        state.glLoaded = true;
     state.initialised = true;
     return true;
 }
@@ -199,8 +205,37 @@ void PlatformShutdown() {
     if (state.window) DestroyWindow(state.window);
     state.queue.clear();
     state.timers.clear();
+    // SDL_Quit leaves a library loaded by hand, with its driver data.
+    if (state.glLoaded) SDL_GL_UnloadLibrary();
+    state.glLoaded = false;
     if (state.initialised) SDL_Quit();
     state.initialised = false;
+}
+
+namespace {
+
+int KeepGlModule(dl_phdr_info* info, size_t, void*) {
+    const std::string path = info->dlpi_name ? info->dlpi_name : "";
+    const std::string name = path.substr(path.rfind('/') + 1);
+    static const char* const kDriverNames[] = {"libGL",   "libEGL",  "libGLX",  "libgallium",
+                                               "libLLVM", "_dri.so", "libglapi"};
+    for (const char* driver : kDriverNames) {
+        if (name.find(driver) != std::string::npos) {
+            // Promotes the loaded module: never unloaded, however often it is closed.
+            dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void KeepGlDriverLoaded() {
+    // The driver is closed with the display before the process ends; kept loaded,
+    // what it holds until exit stays attributed to it by the leak checker, and a
+    // second window does not load it again.
+    dl_iterate_phdr(KeepGlModule, nullptr);
 }
 
 const char* PlatformError() { return State().error.c_str(); }
