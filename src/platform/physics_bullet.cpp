@@ -230,10 +230,6 @@ BulletSimulator::BulletSimulator(const PhysSizeInfo& sizes, PhysV3 gravity)
     // No body uses continuous collision: bounds then cover where a body is,
     // not also where it was predicted to go, and each is computed once.
     world_->getDispatchInfo().m_useContinuous = false;
-    // The solver stops iterating once no impulse changes by more than about
-    // 3e-4 in a pass (1% of what holds a car of mass 1 up in one step);
-    // most steps get there in three passes of the ten allowed.
-    world_->getSolverInfo().m_leastSquaresResidualThreshold = 1e-7f;
     gContactAddedCallback = AdjustTerrainEdges;
     rigid_.reserve(size_t(std::max(0, sizes.rigidBodiesCount)));
     animated_.reserve(size_t(std::max(0, sizes.animatedBodiesCount)));
