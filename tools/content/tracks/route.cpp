@@ -139,20 +139,24 @@ float DirectionAngle(float fromX, float fromZ, float toX, float toZ) {
 Route DesignRoute(const TrackDesign& design, Rng& rng, float halfExtent) {
     Route best;
     for (int attempt = 0; attempt < 400; ++attempt) {
-        float amp[5] = {}, phase[5] = {};
-        // Later attempts calm the bends down so every design finds a loop.
+        constexpr int kMostHarmonics = 8;
+        const int top = std::clamp(design.harmonics, 2, kMostHarmonics);
+        float amp[kMostHarmonics + 1] = {}, phase[kMostHarmonics + 1] = {};
+        // Later attempts calm the bends down and draw the loop in, so every
+        // design finds a loop that fits.
         const float calm = 1.0f - 0.6f * float(attempt) / 400.0f;
-        for (int k = 2; k <= 4; ++k) {
+        for (int k = 2; k <= top; ++k) {
             amp[k] = design.wiggle * calm * float(rng.Range(0.3, 1.0)) / float(k - 1);
             phase[k] = float(rng.Range(0, 2 * kPi));
         }
-        const float radius = design.radius * float(rng.Range(0.92, 1.05));
+        const float radius =
+            design.radius * float(rng.Range(0.92, 1.05)) * (1.0f - 0.3f * float(attempt) / 400.0f);
         std::vector<P2> dense;
-        const int n = 3000;
+        const int n = 6000;
         for (int i = 0; i < n; ++i) {
             const float t = 2 * kPi * float(i) / float(n);
             float r = 1;
-            for (int k = 2; k <= 4; ++k) r += amp[k] * std::cos(float(k) * t + phase[k]);
+            for (int k = 2; k <= top; ++k) r += amp[k] * std::cos(float(k) * t + phase[k]);
             r *= radius;
             dense.push_back({r * std::cos(t) * design.aspect, r * std::sin(t) / design.aspect});
         }
@@ -285,9 +289,9 @@ float SpeedLimitAt(const Route& route, int sample) {
     for (long k = -reach; k <= reach; ++k)
         worst = std::max(worst,
                          std::fabs(route.curvature[Wrap(long(sample) + k, route.points.size())]));
-    if (worst < 1.0f / 75.0f) return -1.0f;
+    if (worst < 1.0f / 90.0f) return -1.0f;
     const float radius = 1.0f / worst;
-    return std::round(std::clamp(4.0f + radius * 0.09f, 5.0f, 10.0f) * 10.0f) / 10.0f;
+    return std::round(std::clamp(3.0f + radius * 0.075f, 5.0f, 10.0f) * 10.0f) / 10.0f;
 }
 
 }  // namespace content

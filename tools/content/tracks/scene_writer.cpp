@@ -59,40 +59,59 @@ std::string TerraData(const Track& t) {
     return s.str();
 }
 
-// One closed Bézier path through the waypoints (or, on a loop with more than a
-// path holds, through knots spread evenly along the centre line); each segment
-// is the Catmull-Rom curve between two knots.
-std::string RoadData(const Track& t) {
-    const Route& route = t.route;
-    constexpr int kMaxSegments = 49;  // 3 * 49 + 1 control points of 150
-    std::vector<P2> knots;
-    if (route.waypoints.size() <= size_t(kMaxSegments)) {
-        for (int w : route.waypoints) knots.push_back(route.points[size_t(w)]);
-    } else {
-        for (int i = 0; i < kMaxSegments; ++i) {
-            const float along = float(i) * route.length / float(kMaxSegments);
-            knots.push_back(
-                route.points[(size_t(route.start) + size_t(std::lround(along / route.step))) %
-                             route.points.size()]);
+// Knots along the centre line for the road's one closed Bézier path: closer
+// where the road turns, so each segment bends at most `turn` radians, and at
+// most `reach` units apart on the straights.
+std::vector<size_t> RoadKnots(const Route& route, float turn, float reach) {
+    const size_t n = route.points.size();
+    std::vector<size_t> knots;
+    float bent = 0, run = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (size_t(route.start) + k) % n;
+        bent += std::fabs(route.curvature[i]) * route.step;
+        run += route.step;
+        if (k == 0 || bent >= turn || run >= reach) {
+            knots.push_back(i);
+            bent = 0, run = 0;
         }
     }
-    const int segments = int(knots.size());
+    return knots;
+}
+
+// The path through the knots, each segment a cubic whose handles follow the
+// centre line's direction at its ends, a third of the segment long: close to
+// the arc on bends of up to a right angle.
+std::string RoadData(const Track& t) {
+    const Route& route = t.route;
+    constexpr size_t kMaxSegments = 49;  // 3 * 49 + 1 control points of 150
+    float turn = 0.5f, reach = 60.0f;
+    std::vector<size_t> knots = RoadKnots(route, turn, reach);
+    while (knots.size() > kMaxSegments) {
+        turn *= 1.1f, reach *= 1.1f;
+        knots = RoadKnots(route, turn, reach);
+    }
+    const size_t n = route.points.size(), k = knots.size();
+    auto direction = [&](size_t i) {
+        const P2 a = route.points[(i + n - 1) % n], b = route.points[(i + 1) % n];
+        const float len = std::max(1e-6f, std::hypot(b.x - a.x, b.z - a.z));
+        return P2{(b.x - a.x) / len, (b.z - a.z) / len};
+    };
     std::ostringstream s;
     s << "1\n"
-      << 3 * segments + 1 << ' ' << t.set.road << ' ' << N(t.roadHalfWidth) << ' ' << N(18)
-      << " 1\n";
+      << 3 * k + 1 << ' ' << t.set.road << ' ' << N(t.roadHalfWidth) << ' ' << N(18) << " 1\n";
     auto point = [&](P2 p) {
         s << N(p.x) << ' ' << N(t.ground.HeightAt(p.x, p.z)) << ' ' << N(p.z) << '\n';
     };
-    const size_t k = knots.size();
-    for (size_t i = 0; i < k; ++i) {
-        const P2 p0 = knots[(i + k - 1) % k], p1 = knots[i], p2 = knots[(i + 1) % k],
-                 p3 = knots[(i + 2) % k];
+    for (size_t j = 0; j < k; ++j) {
+        const size_t a = knots[j], b = knots[(j + 1) % k];
+        const float along = float((b + n - a) % n) * route.step / 3;
+        const P2 p1 = route.points[a], p2 = route.points[b];
+        const P2 d1 = direction(a), d2 = direction(b);
         point(p1);
-        point({p1.x + (p2.x - p0.x) / 6, p1.z + (p2.z - p0.z) / 6});
-        point({p2.x - (p3.x - p1.x) / 6, p2.z - (p3.z - p1.z) / 6});
+        point({p1.x + d1.x * along, p1.z + d1.z * along});
+        point({p2.x - d2.x * along, p2.z - d2.z * along});
     }
-    point(knots[0]);
+    point(route.points[knots[0]]);
     return s.str();
 }
 

@@ -138,9 +138,9 @@ float PrimitiveReach(const PhysicsPrimitive& p) {
     return 0.5f * p.size[0];
 }
 
-float DistanceToRoute(const Route& route, float x, float z) {
-    float d = 0;
-    NearestSample(route, x, z, &d);
+// Distance to the straight legs between the waypoints: the line the race checks a car against.
+float DistanceToLegs(const Route& route, float x, float z) {
+    float d = 1e30f;
     const size_t n = route.waypoints.size();
     for (size_t i = 0; i < n; ++i) {
         const P2 a = route.points[size_t(route.waypoints[i])];
@@ -148,6 +148,12 @@ float DistanceToRoute(const Route& route, float x, float z) {
         d = std::min(d, SegmentDistance(a, b, x, z));
     }
     return d;
+}
+
+float DistanceToRoute(const Route& route, float x, float z) {
+    float d = 0;
+    NearestSample(route, x, z, &d);
+    return std::min(d, DistanceToLegs(route, x, z));
 }
 
 void PlaceScenery(Track& track, const MeshBoxLookup& boxes, Rng& rng) {
@@ -161,7 +167,7 @@ void PlaceScenery(Track& track, const MeshBoxLookup& boxes, Rng& rng) {
     for (const Kind& k : kinds) totalWeight += k.weight;
 
     // Static scenery in groups, thinning out with distance from the road.
-    const int groups = int(track.design.scenery * route.length / 9.0f);
+    const int groups = int(track.design.scenery * route.length / 7.5f);
     for (int i = 0; i < groups; ++i) {
         float pick = float(rng.Uniform()) * totalWeight;
         const Kind* kind = &kinds.front();
@@ -219,7 +225,7 @@ void PlaceScenery(Track& track, const MeshBoxLookup& boxes, Rng& rng) {
 
     // Loose objects near the road on the outside of bends and by the start.
     int looseCount = 0;
-    for (size_t i = 0; i < n && looseCount < 24; i += size_t(30.0f / route.step)) {
+    for (size_t i = 0; i < n && looseCount < 60; i += size_t(20.0f / route.step)) {
         const bool bend = std::fabs(route.curvature[i]) > 1.0f / 90.0f;
         if (!bend && !rng.Chance(0.12)) continue;
         const Loose& kind = kLoose[rng.Int(3)];
@@ -237,6 +243,8 @@ void PlaceScenery(Track& track, const MeshBoxLookup& boxes, Rng& rng) {
             Placement p =
                 Make(track, box, kind.mesh, x, z, float(rng.Range(0, 360)), 1.0f, kind.body, 1.0f);
             if (DistanceToRoute(route, x, z) < hw + BodyReach(p) + 1.0f) continue;
+            // Within reach of a car the race still counts as on the road.
+            if (DistanceToLegs(route, x, z) > hw + 9.0f) continue;
             if (!Free(placed, x, z, p.radius)) continue;
             p.bodyKind = 1;
             p.mass = kind.mass;

@@ -19,6 +19,7 @@ struct TrackDesign {
     float radius = 150.0f;   // mean radius of the loop
     float aspect = 1.0f;     // x stretch of the loop (z is 1 / aspect)
     float wiggle = 0.25f;    // strength of the loop's bends (0 = circle)
+    int harmonics = 4;       // highest bend frequency: more gives more, tighter corners
     float relief = 12.0f;    // height range of the open ground
     float rim = 40.0f;       // height the hills rise to away from the route
     float rimStart = 70.0f;  // distance from the route where the hills begin

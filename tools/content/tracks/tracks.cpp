@@ -24,12 +24,12 @@ namespace {
 const std::string kBlank = "\xE0";
 
 TrackDesign Design(const std::string& name, const std::string& stem, Theme theme, int vertices,
-                   float cell, float radius, float aspect, float wiggle, float relief, float rim,
-                   int crests) {
+                   float cell, float radius, float aspect, float wiggle, int harmonics,
+                   float relief, float rim, int crests) {
     TrackDesign d;
     d.name = name, d.stem = stem, d.theme = theme, d.vertices = vertices, d.cell = cell;
-    d.radius = radius, d.aspect = aspect, d.wiggle = wiggle, d.relief = relief, d.rim = rim;
-    d.crests = crests;
+    d.radius = radius, d.aspect = aspect, d.wiggle = wiggle, d.harmonics = harmonics;
+    d.relief = relief, d.rim = rim, d.crests = crests;
     d.salt = Rng::Hash(stem);
     return d;
 }
@@ -79,18 +79,20 @@ std::string Shown(std::string name) {
 
 std::vector<TrackDesign> TrackDesigns() {
     // The first three are open from the start; the rest are unlocked in tournaments.
+    // Loops of two to three kilometres: long sweepers, a few tight bends where
+    // the higher bend frequencies pile up, crests on the straights.
     return {
-        Design("Countryside" + kBlank + "1", "countryside1", Theme::kCountryside, 161, 6.0f, 150,
-               1.15f, 0.42f, 14, 35, 2),
-        Design("Wild" + kBlank + "West" + kBlank + "1", "wildwest1", Theme::kWildWest, 161, 6.2f,
-               160, 1.0f, 0.5f, 18, 30, 3),
-        Design("Greece", "greece", Theme::kGreece, 151, 6.5f, 150, 0.9f, 0.5f, 26, 50, 2),
-        Design("Countryside" + kBlank + "2", "countryside2", Theme::kCountryside, 181, 6.0f, 190,
-               1.3f, 0.55f, 20, 40, 3),
-        Design("Wild" + kBlank + "West" + kBlank + "2", "wildwest2", Theme::kWildWest, 181, 6.2f,
-               200, 0.85f, 0.6f, 22, 35, 3),
-        Design("Canyon", "canyon", Theme::kWildWest, 171, 6.0f, 165, 1.2f, 0.5f, 8, 85, 2),
-        Design("Olympia", "olympia", Theme::kGreece, 191, 6.0f, 210, 1.1f, 0.6f, 32, 55, 3),
+        Design("Countryside" + kBlank + "1", "countryside1", Theme::kCountryside, 191, 9.0f, 345,
+               1.2f, 0.4f, 5, 18, 35, 2),
+        Design("Wild" + kBlank + "West" + kBlank + "1", "wildwest1", Theme::kWildWest, 191, 9.0f,
+               350, 1.0f, 0.5f, 5, 22, 30, 3),
+        Design("Greece", "greece", Theme::kGreece, 191, 9.0f, 345, 0.9f, 0.5f, 6, 30, 50, 2),
+        Design("Countryside" + kBlank + "2", "countryside2", Theme::kCountryside, 191, 9.2f, 370,
+               1.25f, 0.5f, 6, 24, 40, 3),
+        Design("Wild" + kBlank + "West" + kBlank + "2", "wildwest2", Theme::kWildWest, 191, 9.2f,
+               375, 0.9f, 0.55f, 7, 26, 35, 3),
+        Design("Canyon", "canyon", Theme::kWildWest, 191, 9.2f, 365, 1.2f, 0.5f, 6, 10, 85, 2),
+        Design("Olympia", "olympia", Theme::kGreece, 195, 9.4f, 400, 1.1f, 0.55f, 7, 36, 55, 3),
     };
 }
 
