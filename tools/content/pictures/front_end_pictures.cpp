@@ -57,19 +57,6 @@ Image Landscape(int w, int h, const Theme& t, uint32_t seed) {
     return img;
 }
 
-Image Screenshot(int index, const std::vector<CarDesign>& cars, const TextureLookup& lookup,
-                 uint32_t seed) {
-    Image shot = Landscape(512, 384, kThemes[index % 3], seed + uint32_t(index) * 31);
-    const CarDesign& car = cars[size_t(index) % cars.size()];
-    MeshView view;
-    view.yawDegrees = 20.0f + float(index) * 33.0f;
-    view.pitchDegrees = 14;
-    view.zoom = 0.55f;
-    view.centreY = 0.68f;
-    RenderMesh(shot, BuildCarBody(car.shape, "car_" + car.stem + ".jpg"), view, lookup);
-    return shot;
-}
-
 Image LoadingScreen(uint32_t seed) {
     Image img = Landscape(1024, 1024, kThemes[0], seed);
     FillRect(img, 0, 0, 1024, 200, 0xB0000000u);  // behind the tips
@@ -198,12 +185,7 @@ void GenerateFrontEndPictures(const ContentOptions& options, ContentOutput& out)
     SavePicture(out, "Texture/Scraps.tga", Scraps(seed));
     SavePicture(out, "Texture/colomn_3.jpg", Column());
     SavePicture(out, "Texture/splash.tga", SplashTitle());
-    const std::vector<CarDesign> cars = CarDesigns();
-    const TextureLookup lookup = PictureLookup(out.Pictures());
-    for (int i = 0; i < 10; ++i)
-        SavePicture(out, "Texture/Shots/Shot0" + std::to_string(i) + ".jpg",
-                    Screenshot(i, cars, lookup, seed));
-    SavePicture(out, "Texture/Shot10.jpg", Screenshot(10, cars, lookup, seed));
+    // The slideshow pictures are painted from the tracks' chase views (tracks.cpp).
 }
 
 }  // namespace content

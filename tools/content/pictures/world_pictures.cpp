@@ -30,16 +30,21 @@ struct Material {
     uint32_t base, second;
     Pattern pattern;
     float scale;
+    float grain = 0;  // strength of the texel-sized detail
 };
 
 Image PaintMaterial(const Material& m, uint32_t seed) {
     Image img(m.size, m.size);
     const float s = float(m.size);
     const int period = int(m.scale);
+    // Octaves down to a few texels whatever the size, so a larger picture is sharper,
+    // not just smoother.
+    int octaves = 4;
+    for (int size = m.size; size > 256; size /= 2) ++octaves;
     for (int y = 0; y < m.size; ++y)
         for (int x = 0; x < m.size; ++x) {
             float u = float(x) / s * m.scale, v = float(y) / s * m.scale;
-            float n = Fractal(u, v, seed, 4, period);
+            float n = Fractal(u, v, seed, octaves, period);
             float t = n;
             switch (m.pattern) {
                 case Pattern::kNoise:
@@ -80,6 +85,11 @@ Image PaintMaterial(const Material& m, uint32_t seed) {
                     t = Fractal(u * 0.4f, v * 6, seed, 3, 0) * 0.6f + n * 0.4f;
                     break;
             }
+            if (m.grain > 0) {
+                // Fine grit and grass blades: the detail the chase camera sees up close.
+                const float grit = Fractal(u * 16, v * 16, seed + 7, 2, period * 16);
+                t += (grit - 0.5f) * m.grain;
+            }
             img.Set(x, y, Mix(m.second, m.base, std::clamp(t, 0.0f, 1.0f)));
         }
     return img;
@@ -105,18 +115,18 @@ const Material kMaterials[] = {
     {"Texture/metal.jpg", 128, 0xFFB0B4B8u, 0xFF5A6068u, Pattern::kNoise, 8},
     {"Texture/chequer.jpg", 64, 0xFFF4F4F4u, 0xFF141414u, Pattern::kChequer, 4},
     // Ground of the three themes (the terrain's texture table).
-    {"Texture/Terra/grass.jpg", 256, 0xFF6AA040u, 0xFF2E5A1Cu, Pattern::kNoise, 8},
-    {"Texture/Terra/grass_dry.jpg", 256, 0xFFA8A050u, 0xFF5A5A28u, Pattern::kNoise, 8},
-    {"Texture/Terra/meadow.jpg", 256, 0xFF7AB048u, 0xFF4A7A2Cu, Pattern::kLeaves, 8},
-    {"Texture/Terra/dirt.jpg", 256, 0xFF8A6A48u, 0xFF4A3422u, Pattern::kNoise, 8},
-    {"Texture/Terra/mud.jpg", 256, 0xFF5A4630u, 0xFF2A2016u, Pattern::kNoise, 6},
-    {"Texture/Terra/sand.jpg", 256, 0xFFE0C890u, 0xFFA88A58u, Pattern::kNoise, 8},
-    {"Texture/Terra/sand_red.jpg", 256, 0xFFD89060u, 0xFF8A4A2Au, Pattern::kNoise, 8},
-    {"Texture/Terra/scrub.jpg", 256, 0xFFB09A60u, 0xFF5A5A30u, Pattern::kLeaves, 8},
-    {"Texture/Terra/gravel.jpg", 256, 0xFFB0A898u, 0xFF605850u, Pattern::kNoise, 16},
-    {"Texture/Terra/rock_ground.jpg", 256, 0xFFA09888u, 0xFF504A40u, Pattern::kBlocks, 4},
-    {"Texture/Terra/earth_dry.jpg", 256, 0xFFC8A878u, 0xFF806040u, Pattern::kNoise, 8},
-    {"Texture/Terra/olive_grass.jpg", 256, 0xFF9AA060u, 0xFF5A6030u, Pattern::kLeaves, 8},
+    {"Texture/Terra/grass.jpg", 512, 0xFF6AA040u, 0xFF2E5A1Cu, Pattern::kNoise, 8, 0.35f},
+    {"Texture/Terra/grass_dry.jpg", 512, 0xFFA8A050u, 0xFF5A5A28u, Pattern::kNoise, 8, 0.35f},
+    {"Texture/Terra/meadow.jpg", 512, 0xFF7AB048u, 0xFF4A7A2Cu, Pattern::kLeaves, 8, 0.35f},
+    {"Texture/Terra/dirt.jpg", 512, 0xFF8A6A48u, 0xFF4A3422u, Pattern::kNoise, 8, 0.35f},
+    {"Texture/Terra/mud.jpg", 512, 0xFF5A4630u, 0xFF2A2016u, Pattern::kNoise, 6, 0.35f},
+    {"Texture/Terra/sand.jpg", 512, 0xFFE0C890u, 0xFFA88A58u, Pattern::kNoise, 8, 0.35f},
+    {"Texture/Terra/sand_red.jpg", 512, 0xFFD89060u, 0xFF8A4A2Au, Pattern::kNoise, 8, 0.35f},
+    {"Texture/Terra/scrub.jpg", 512, 0xFFB09A60u, 0xFF5A5A30u, Pattern::kLeaves, 8, 0.35f},
+    {"Texture/Terra/gravel.jpg", 512, 0xFFB0A898u, 0xFF605850u, Pattern::kNoise, 16, 0.35f},
+    {"Texture/Terra/rock_ground.jpg", 512, 0xFFA09888u, 0xFF504A40u, Pattern::kBlocks, 4, 0.35f},
+    {"Texture/Terra/earth_dry.jpg", 512, 0xFFC8A878u, 0xFF806040u, Pattern::kNoise, 8, 0.35f},
+    {"Texture/Terra/olive_grass.jpg", 512, 0xFF9AA060u, 0xFF5A6030u, Pattern::kLeaves, 8, 0.35f},
 };
 
 // A road strip: u along the road (the ribbons' texture length), v across it

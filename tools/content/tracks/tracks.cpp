@@ -10,6 +10,8 @@
 #include "generator.h"
 #include "meshes/cars.h"
 #include "pictures/painter.h"
+#include "preview/chase_view.h"
+#include "preview/contact_sheet.h"
 #include "rng.h"
 #include "tracks/ground.h"
 #include "tracks/heightfield.h"
@@ -22,6 +24,7 @@ namespace content {
 namespace {
 
 const std::string kBlank = "\xE0";
+constexpr size_t kShots = 11;  // Shot00..Shot09 and Shot10
 
 TrackDesign Design(const std::string& name, const std::string& stem, Theme theme, int vertices,
                    float cell, float radius, float aspect, float wiggle, int harmonics,
@@ -145,6 +148,15 @@ void GenerateTracks(const ContentOptions& options, ContentOutput& out) {
         return it == average.end() ? 0xFF808080u : it->second;
     };
     const std::vector<TrackDesign> designs = TrackDesigns();
+    const TextureLookup textures = PictureLookup(out.Pictures());
+    auto meshMap = std::make_shared<std::map<std::string, formats::EmdFile>>();
+    for (const ContentOutput::Mesh& m : out.Meshes())
+        (*meshMap)[m.path.substr(m.path.find_last_of('/') + 1)] = m.mesh;
+    const MeshLookup meshes = [meshMap](const std::string& name) -> const formats::EmdFile* {
+        auto it = meshMap->find(name);
+        return it == meshMap->end() ? nullptr : &it->second;
+    };
+    const std::vector<CarDesign> cars = CarDesigns();
     std::vector<TrackEntry> entries(designs.size());
     std::vector<std::thread> workers;
     for (size_t i = 0; i < designs.size(); ++i)
@@ -163,6 +175,29 @@ void GenerateTracks(const ContentOptions& options, ContentOutput& out) {
                           WriteScene(track, false, names, boxes));
             out.WriteText("Data/Scenes/" + entries[i].backward,
                           WriteScene(track, true, names, boxes));
+            // The menu's slideshow: eleven chase views, spread over the tracks.
+            for (size_t shot = i; shot < kShots; shot += designs.size()) {
+                ChaseView v;
+                const size_t n = track.route.points.size();
+                v.sample = int((size_t(track.route.start) + n * (shot * 37 % 100 + 10) / 120) % n);
+                v.backward = shot % 2 == 1;
+                v.distance = 30.0f + float(shot % 3) * 8.0f;
+                v.yawOffset = (float(shot % 4) - 1.5f) * 10.0f;
+                const float placing[3][2] = {{0, 0}, {16, -3.5f}, {30, 3.5f}};
+                for (size_t c = 0; c < 3; ++c)
+                    v.cars.push_back({meshes(cars[(shot + c) % cars.size()].stem + ".emd"), 1.6f,
+                                      placing[c][0], placing[c][1]});
+                const uint32_t skies[3][2] = {{0xFF3A6AB8u, 0xFFB8D4EEu},
+                                              {0xFF2A5AA8u, 0xFFF0C890u},
+                                              {0xFF1A5AC8u, 0xFFC0E0F8u}};
+                const auto& sky = skies[int(d.theme)];
+                const formats::Image picture =
+                    RenderChaseView(track, light, textures, meshes, v, sky[0], sky[1], 512, 384);
+                SavePicture(out,
+                            shot < 10 ? "Texture/Shots/Shot0" + std::to_string(shot) + ".jpg"
+                                      : "Texture/Shot10.jpg",
+                            picture);
+            }
             formats::Image view = DrawTopDown(track, light, colours, 512);
             Blit(view, mini, 512 - 132, 4, 128, 128);
             char caption[160];
