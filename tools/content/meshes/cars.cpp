@@ -84,7 +84,7 @@ std::vector<CarDesign> CarDesigns() {
                   0,
                   1};
     mars.livery = {Argb(255, 196, 60, 30), Argb(255, 250, 200, 40), 1, 22};
-    mars.maxSpeed = 7.2f, mars.maxReverseSpeed = -5.5f, mars.accel = 0.56f;
+    mars.maxSpeed = 7.4f, mars.maxReverseSpeed = -5.5f, mars.accel = 0.56f;
     mars.maxSteer = 0.62f, mars.steer = 0.0028f, mars.mass = 0.8f;
     mars.voice = {2, 70, 0.6f, 0.5f};
     cars.push_back(mars);

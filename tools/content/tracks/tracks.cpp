@@ -91,7 +91,7 @@ std::vector<TrackDesign> TrackDesigns() {
                350, 1.0f, 0.5f, 5, 22, 30, 3),
         Design("Greece", "greece", Theme::kGreece, 191, 9.0f, 345, 0.9f, 0.5f, 6, 30, 50, 2),
         Design("Countryside" + kBlank + "2", "countryside2", Theme::kCountryside, 191, 9.2f, 370,
-               1.25f, 0.5f, 6, 24, 40, 3),
+               1.25f, 0.45f, 5, 24, 40, 3),
         Design("Wild" + kBlank + "West" + kBlank + "2", "wildwest2", Theme::kWildWest, 191, 9.2f,
                375, 0.9f, 0.55f, 7, 26, 35, 3),
         Design("Canyon", "canyon", Theme::kWildWest, 191, 9.2f, 365, 1.2f, 0.5f, 6, 10, 85, 2),
