@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/image_file.h"
 #include "platform/mip_chain.h"
+#include "platform/picture_cache.h"
 
 namespace {
 
@@ -63,9 +64,11 @@ void ApplyColourKey(RgbaImage* image, D3DCOLOR key) {
 
 // Writes one face of the picture into a texture, level by level, through the
 // lock and unlock of a 2D texture or of one cube face.
+// A converted picture's levels, as stored, are also kept in `converted` when given.
 template <typename Lock, typename Unlock>
 HRESULT FillFace(const ImageFile& image, const BYTE* file, UINT face, D3DCOLOR colourKey,
-                 const D3DSURFACE_DESC& top, UINT levels, Lock lock, Unlock unlock) {
+                 const D3DSURFACE_DESC& top, UINT levels, Lock lock, Unlock unlock,
+                 std::vector<std::vector<BYTE>>* converted = nullptr) {
     const DdsLayout& dds = image.dds;
     const bool copyAsStored = image.kind == D3DXIFF_DDS && dds.exact && dds.format == top.Format &&
                               dds.width == top.Width && dds.height == top.Height &&
@@ -94,6 +97,19 @@ HRESULT FillFace(const ImageFile& image, const BYTE* file, UINT face, D3DCOLOR c
                 unlock(l);
                 return D3DERR_INVALIDCALL;
             }
+            if (converted) {
+                // Compressed rows are rows of 4 x 4 blocks.
+                DdsLayout stored;
+                stored.format = top.Format;
+                stored.width = top.Width;
+                stored.height = top.Height;
+                const size_t pitch = stored.LevelPitch(l), rows = stored.LevelRows(l);
+                converted->emplace_back(pitch * rows);
+                for (size_t row = 0; row < rows; ++row) {
+                    std::memcpy(converted->back().data() + row * pitch,
+                                destination + row * size_t(locked.Pitch), pitch);
+                }
+            }
         }
         unlock(l);
     }
@@ -109,7 +125,8 @@ struct Request {
 };
 
 HRESULT CreateFlat(IDirect3DDevice8* device, const ImageFile& image, const BYTE* file,
-                   const Request& request, IDirect3DTexture8** texture) {
+                   const Request& request, IDirect3DTexture8** texture,
+                   std::vector<std::vector<BYTE>>* converted) {
     const UINT width = IsDefault(request.width) ? image.width : request.width;
     const UINT height = IsDefault(request.height) ? image.height : request.height;
     if (width > kMaxImageDimension || height > kMaxImageDimension) return D3DERR_INVALIDCALL;
@@ -126,7 +143,7 @@ HRESULT CreateFlat(IDirect3DDevice8* device, const ImageFile& image, const BYTE*
     result = FillFace(
         image, file, 0, request.colourKey, top, made->GetLevelCount(),
         [&](UINT l, D3DLOCKED_RECT* locked) { return made->LockRect(l, locked, nullptr, 0); },
-        [&](UINT l) { return made->UnlockRect(l); });
+        [&](UINT l) { return made->UnlockRect(l); }, converted);
     if (FAILED(result)) {
         made->Release();
         return result;
@@ -194,8 +211,10 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void
                                             PALETTEENTRY* /*palette*/,
                                             IDirect3DTexture8** texture) {
     const Request request{width, height, mipLevels, usage, format, pool, colorKey};
-    return LoadFromMemory(device, srcData, srcDataSize, false, request, srcInfo, texture,
-                          CreateFlat);
+    return LoadFromMemory(
+        device, srcData, srcDataSize, false, request, srcInfo, texture,
+        [](IDirect3DDevice8* d, const ImageFile& image, const BYTE* file, const Request& r,
+           IDirect3DTexture8** made) { return CreateFlat(d, image, file, r, made, nullptr); });
 }
 
 HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, const char* srcFile, UINT width,
@@ -208,9 +227,29 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, const char* srcFi
     std::vector<BYTE> bytes;
     const HRESULT read = ReadWholeFile(srcFile, &bytes);
     if (FAILED(read)) return read;
-    return D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), UINT(bytes.size()), width,
-                                               height, mipLevels, usage, format, pool, filter,
-                                               mipFilter, colorKey, srcInfo, palette, texture);
+    const PictureRequest asked{width, height, mipLevels, usage, format, pool, colorKey};
+    const PictureCacheKey key =
+        PictureCacheable(asked) ? PictureCacheKeyFor(bytes, asked) : PictureCacheKey{};
+    if (key.path.empty()) {
+        return D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), UINT(bytes.size()), width,
+                                                   height, mipLevels, usage, format, pool, filter,
+                                                   mipFilter, colorKey, srcInfo, palette, texture);
+    }
+    if (LoadCachedPicture(device, key, asked, srcInfo, texture)) return D3D_OK;
+    // Converted here, and the levels kept for the next load.
+    ImageFile image;
+    if (!ReadImageFile(bytes.data(), bytes.size(), &image, nullptr)) return D3DXERR_INVALIDDATA;
+    D3DXIMAGE_INFO info{};
+    FillInfo(image, false, &info);
+    if (srcInfo) *srcInfo = info;
+    std::vector<std::vector<BYTE>> converted;
+    const Request request{width, height, mipLevels, usage, format, pool, colorKey};
+    const HRESULT result = CreateFlat(device, image, bytes.data(), request, texture, &converted);
+    D3DSURFACE_DESC top{};
+    if (SUCCEEDED(result) && !converted.empty() && SUCCEEDED((*texture)->GetLevelDesc(0, &top))) {
+        StoreCachedPicture(key, top.Format, top.Width, top.Height, converted, info);
+    }
+    return result;
 }
 
 HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* srcData,
