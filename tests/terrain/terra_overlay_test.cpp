@@ -274,8 +274,8 @@ void LoadsWithoutWarningsAndSizesTheRoadByDetail(const SceneRun* full, const Sce
     ASSERT_EQ(full->app.quads.size(), 16u);
     for (const SceneRun* run : {full, weak}) {
         for (const QuadPicture& q : run->app.quads) {
-            // The fourth column and row of quads cover no cells and get no mesh;
-            // a road reaches each of the others, which get their pictures.
+            // The fourth column and row of quads cover no cells; a road reaches
+            // each of the others, which get their pictures and meshes.
             const bool empty = q.quad.col0 == 12 || q.quad.row0 == 12;
             EXPECT_EQ(q.mask.empty(), empty) << q.quad.col0 << "," << q.quad.row0;
             if (!empty) {

@@ -158,9 +158,12 @@ void TNode_GFX_TerraRoad::Load(SceneReader& in) {
 void TNode_GFX_TerraRoad::Update(float) {
     const TNode_Terra* terra = Terra();
     if (!terra) return;
+    // Only quads with pictures are drawn, so only they need their meshes.
     if (terra->dirty > 0) {
         for (RoadQuad& quad : quads) {
-            if (quad.w * quad.h > 0) terra->BuildOverlayQuadMesh(&quad, roadTexSize);
+            if (quad.w * quad.h > 0 && quad.mask.index >= 0) {
+                terra->BuildOverlayQuadMesh(&quad, roadTexSize);
+            }
         }
     }
     if (rebuildCounter == 0) return;
@@ -177,6 +180,7 @@ void TNode_GFX_TerraRoad::Update(float) {
                                                           TextureCache::kPlain, false);
                 quad.mask = gTextureCache.CreateTexture(roadTexSize, roadTexSize,
                                                         TextureCache::kPlain, false);
+                terra->BuildOverlayQuadMesh(&quad, roadTexSize);
             }
             PaintQuad(device_, quad);
         }

@@ -29,8 +29,9 @@ struct RoadPath {
     TextureRef texture = {};
 };
 
-// A quad gets its two pictures once a ribbon reaches it; one the road never
-// crosses would only hold black, costs 8 bytes a texel and two draws a frame.
+// A quad gets its two pictures and its mesh once a ribbon reaches it; one the
+// road never crosses would only hold black, costs 8 bytes a texel and two
+// draws a frame.
 struct RoadQuad : OverlayQuad {
     TextureRef colour = {};
     TextureRef mask = {};
