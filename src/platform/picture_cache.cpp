@@ -41,7 +41,7 @@ const std::string& CacheFolder() {
         setting.chosen = true;
         const char* cache = std::getenv("XDG_CACHE_HOME");
         const char* home = std::getenv("HOME");
-        // A relative XDG folder is to be ignored, as the specification says.
+        // A relative XDG folder is ignored: it would move with the working folder.
         if (cache && cache[0] == '/') {
             setting.folder = std::string(cache) + "/dunmarrow/pictures";
         } else if (home && home[0] == '/') {
