@@ -7,20 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/xdg_folder.h"
+
 #ifndef DUNMARROW_INSTALLED_DATA
 #define DUNMARROW_INSTALLED_DATA "../share/dunmarrow"
 #endif
 
 namespace {
-
-// A base folder from the environment; relative values are ignored as the XDG
-// rules ask.
-std::string BaseFolder(const char* variable, const std::string& home, const char* fallback) {
-    const char* value = std::getenv(variable);
-    if (value && value[0] == '/') return value;
-    if (home.empty()) return "";
-    return home + "/" + fallback;
-}
 
 bool IsFolder(const std::string& path) {
     struct stat info;
@@ -39,12 +32,10 @@ bool MakeFolders(const std::string& path) {
 }  // namespace
 
 UserFolders XdgUserFolders() {
-    const char* homeValue = std::getenv("HOME");
-    const std::string home = homeValue && homeValue[0] == '/' ? homeValue : "";
     UserFolders folders;
-    folders.data = BaseFolder("XDG_DATA_HOME", home, ".local/share");
-    folders.config = BaseFolder("XDG_CONFIG_HOME", home, ".config");
-    folders.state = BaseFolder("XDG_STATE_HOME", home, ".local/state");
+    folders.data = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+    folders.config = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
+    folders.state = XdgBaseFolder("XDG_STATE_HOME", ".local/state");
     if (folders.data.empty() || folders.config.empty() || folders.state.empty()) return {};
     folders.data += "/dunmarrow";
     folders.config += "/dunmarrow";

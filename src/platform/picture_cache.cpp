@@ -13,6 +13,7 @@
 #include "platform/d3dx8.h"
 #include "platform/dds_reader.h"
 #include "platform/mip_chain.h"
+#include "platform/xdg_folder.h"
 
 namespace {
 
@@ -39,14 +40,8 @@ const std::string& CacheFolder() {
     FolderSetting& setting = Setting();
     if (!setting.chosen) {
         setting.chosen = true;
-        const char* cache = std::getenv("XDG_CACHE_HOME");
-        const char* home = std::getenv("HOME");
-        // A relative XDG folder is ignored: it would move with the working folder.
-        if (cache && cache[0] == '/') {
-            setting.folder = std::string(cache) + "/dunmarrow/pictures";
-        } else if (home && home[0] == '/') {
-            setting.folder = std::string(home) + "/.cache/dunmarrow/pictures";
-        }
+        const std::string cache = XdgBaseFolder("XDG_CACHE_HOME", ".cache");
+        if (!cache.empty()) setting.folder = cache + "/dunmarrow/pictures";
     }
     return setting.folder;
 }
