@@ -4,7 +4,9 @@
 // mark, so growth over a session and the peak of a drawn race both show.
 //   dunmarrow-soak <game folder> <races> [frames per race]
 // Input is injected as window-system events and the clock is manual (16 ms a
-// frame), so a run does the same work however busy the machine is.
+// frame), so a run does the same work however busy the machine is. The soak
+// player has every track unlocked and each race takes the next one, so the
+// session goes through every scene of the content.
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,8 @@
 #include "core/frame_globals.h"
 #include "core/game_folder.h"
 #include "core/run_options.h"
+#include "data/profile.h"
+#include "data/track_list.h"
 #include "frontend/front_end.h"
 #include "gui/gui_manager.h"
 #include "gui/widget.h"
@@ -68,6 +72,11 @@ public:
         for (char c : std::string("soak")) Key(KeyOf(c));
         Key(kEnter);
         Until("the game selection", [] { return gFrontEnd.screenState == kStateGameSelect; });
+        Do([] {
+            CurrentProfile.unlockedTracks.clear();
+            for (const TrackRecord& track : TrackList)
+                CurrentProfile.unlockedTracks.push_back(track.name);
+        });
         for (int race = 1; race <= races; ++race) QuickRace(race, raceFrames);
     }
 
@@ -139,7 +148,9 @@ private:
         Until("the car selection", [] { return gFrontEnd.screenState == kStateQuickCar; });
         Click("IDCS_Cont");
         Until("the track selection", [] { return gFrontEnd.screenState == kStateQuickTrack; });
-        // Each race the other way round: both scene files of the track.
+        // The next track and the other direction each race: with an odd number of
+        // tracks, both scene files of every track load in turn.
+        Click("IDTS_NextTrack");
         Click("IDTS_Direction");
         Click("IDTS_Cont");
         Until("the race", [] { return gSceneManager.IsStarted(); });
@@ -160,8 +171,16 @@ private:
         Wait(2);
         Do([race] {
             const Memory memory = ReadMemory();
-            std::printf("race %3d: resident %4ld MB, high-water %4ld MB\n", race,
-                        memory.residentKb / 1024, memory.peakKb / 1024);
+            const Profile& p = CurrentProfile;
+            const bool known =
+                p.quickTrack >= 0 && p.quickTrack < static_cast<int>(TrackList.size());
+            std::string track =
+                known ? std::string(TrackList[size_t(p.quickTrack)].name.View()) : "?";
+            for (char& c : track)
+                if (static_cast<unsigned char>(c) == 0xE0) c = ' ';
+            std::printf("race %3d: resident %4ld MB, high-water %4ld MB  %s %s\n", race,
+                        memory.residentKb / 1024, memory.peakKb / 1024, track.c_str(),
+                        p.direction ? "backward" : "forward");
             std::fflush(stdout);
         });
     }
