@@ -15,8 +15,22 @@ void phys_bullet::InsertBody(PhysBodyCore& core) {
         core.world->addRigidBody(core.bt.get(), btBroadphaseProxy::DefaultFilter,
                                  btBroadphaseProxy::AllFilter);
     else
-        core.world->addRigidBody(core.bt.get(), btBroadphaseProxy::StaticFilter,
-                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        AddFixedObject(core.world, core.bt.get(), btBroadphaseProxy::StaticFilter,
+                       btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+}
+
+void phys_bullet::AddFixedObject(btDiscreteDynamicsWorld* world, btRigidBody* body, int group,
+                                 int mask) {
+    // Only the broadphase learns of it: the world's object list feeds the
+    // per-step passes (bounds, islands), which have nothing to do for a body
+    // that never moves, and a track has hundreds of them. Removing it from
+    // the world still works, as for any other body.
+    body->setActivationState(ISLAND_SLEEPING);
+    btVector3 lo, hi;
+    body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
+    body->setBroadphaseHandle(
+        world->getBroadphase()->createProxy(lo, hi, body->getCollisionShape()->getShapeType(), body,
+                                            group, mask, world->getDispatcher()));
 }
 
 namespace {

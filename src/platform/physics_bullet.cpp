@@ -130,6 +130,17 @@ protected:
     void createPredictiveContacts(btScalar) override {}
 };
 
+// A triangle mesh without a search tree: whatever meets it tests every
+// triangle. Used where the grid answers for the ground, so nothing should.
+class PlainMeshShape : public btTriangleMeshShape {
+public:
+    explicit PlainMeshShape(btStridingMeshInterface* mesh) : btTriangleMeshShape(mesh) {}
+};
+
+bool IsZero(PhysV3 v) {
+    return v.x == 0 && v.y == 0 && v.z == 0;
+}
+
 struct ContactReport {
     PhysCollisionInfo info;
     const btCollisionObject* a;
@@ -182,7 +193,7 @@ private:
     std::vector<float> terrainVertices_;
     std::vector<int32_t> terrainIndices_;
     std::unique_ptr<btTriangleIndexVertexArray> terrainArray_;
-    std::unique_ptr<btBvhTriangleMeshShape> terrainShape_;
+    std::unique_ptr<btTriangleMeshShape> terrainShape_;
     std::unique_ptr<btTriangleInfoMap> terrainEdges_;
     std::unique_ptr<btRigidBody> terrain_;
     PhysGridTerrain grid_;
@@ -337,12 +348,26 @@ bool BulletSimulator::SetTerrainMesh(const PhysTriangleMesh& mesh, const PhysTer
     terrainArray_ = std::make_unique<btTriangleIndexVertexArray>(
         mesh.triangleCount, terrainIndices_.data(), int(3 * sizeof(int32_t)), mesh.vertexCount,
         terrainVertices_.data(), int(3 * sizeof(float)));
-    terrainShape_ = std::make_unique<btBvhTriangleMeshShape>(terrainArray_.get(), true, true);
-    // Only shapes touching the mesh itself need its edges smoothed; with the
-    // grid nothing does, and the analysis is a large part of a track load.
-    if (!grid) {
+    // The bounds are known here; otherwise the shape finds them by walking
+    // every triangle six times.
+    btVector3 lo(SIMD_INFINITY, SIMD_INFINITY, SIMD_INFINITY), hi = -lo;
+    for (size_t i = 0; i < floats; i += 3) {
+        const btVector3 v(mesh.vertices[i], mesh.vertices[i + 1], mesh.vertices[i + 2]);
+        lo.setMin(v);
+        hi.setMax(v);
+    }
+    terrainArray_->setPremadeAabb(lo, hi);
+    if (grid) {
+        // Every shape the bodies are made of meets the ground through the
+        // grid, so the mesh needs no tree: building one was a large part of a
+        // track load.
+        terrainShape_ = std::make_unique<PlainMeshShape>(terrainArray_.get());
+    } else {
+        auto tree = std::make_unique<btBvhTriangleMeshShape>(terrainArray_.get(), true, true);
+        // Shapes touching the mesh itself need its internal edges smoothed.
         terrainEdges_ = std::make_unique<btTriangleInfoMap>();
-        btGenerateInternalEdgeInfo(terrainShape_.get(), terrainEdges_.get());
+        btGenerateInternalEdgeInfo(tree.get(), terrainEdges_.get());
+        terrainShape_ = std::move(tree);
     }
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, terrainShape_.get());
     terrain_ = std::make_unique<btRigidBody>(info);
@@ -351,8 +376,8 @@ bool BulletSimulator::SetTerrainMesh(const PhysTriangleMesh& mesh, const PhysTer
     terrain_->setCollisionFlags(terrain_->getCollisionFlags() |
                                 btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     terrainObject_ = terrain_.get();
-    world_->addRigidBody(terrain_.get(), btBroadphaseProxy::StaticFilter | kTerrainFilter,
-                         btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    AddFixedObject(world_.get(), terrain_.get(), btBroadphaseProxy::StaticFilter | kTerrainFilter,
+                   btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     return true;
 }
 
@@ -390,7 +415,11 @@ void BulletSimulator::Advance(float seconds) {
 void BulletSimulator::Step(float dt) {
     for (auto& body : rigid_)
         if (!body->sensors.empty()) CastSensors(*body);
-    for (auto& body : rigid_) RunControllers(*body, dt);
+    for (auto& body : rigid_) {
+        // Most bodies are loose objects with nothing to apply.
+        if (body->controllers.empty() && IsZero(body->force) && IsZero(body->torque)) continue;
+        RunControllers(*body, dt);
+    }
     world_->stepSimulation(dt, 0, dt);
     ++stepCount_;
     if (callback_) ReportContacts();

@@ -119,5 +119,8 @@ inline const ControllerImpl* Impl(const PhysController* c) {
 // (Re)adds a body to its world with the broadphase groups of its kind; a body
 // must leave the world before its shape changes.
 void InsertBody(PhysBodyCore& core);
+// Adds a body that never moves by itself (mass 0) to the world's broadphase
+// alone; removeRigidBody takes it out again.
+void AddFixedObject(btDiscreteDynamicsWorld* world, btRigidBody* body, int group, int mask);
 
 }  // namespace phys_bullet
