@@ -115,6 +115,14 @@ class RaceWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+    // Room for the per-step lists, so a race allocates nothing as it runs.
+    void Reserve(int bodies, int manifolds) {
+        parent_.reserve(size_t(bodies));
+        awake_.reserve(size_t(bodies));
+        bodies_.reserve(size_t(bodies));
+        manifolds_.reserve(size_t(manifolds));
+    }
+
 protected:
     void predictUnconstraintMotion(btScalar timeStep) override {
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
@@ -128,6 +136,87 @@ protected:
     // No body moves fast enough for continuous collision (none is set up for
     // it), so there are no predictive contacts to make.
     void createPredictiveContacts(btScalar) override {}
+
+    // Islands as Bullet makes them (bodies whose bounds touch, the fixed ones
+    // apart), found among the moving bodies alone and solved as one group:
+    // Bullet's general pass sorts and walks every body and manifold several
+    // times a step, most of them loose objects asleep on the ground.
+    void calculateSimulationIslands() override {
+        if (m_constraints.size() > 0) return btDiscreteDynamicsWorld::calculateSimulationIslands();
+        const int n = m_nonStaticRigidBodies.size();
+        parent_.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            parent_[size_t(i)] = i;
+            m_nonStaticRigidBodies[i]->setIslandTag(i);
+        }
+        btOverlappingPairCache* pairs = getPairCache();
+        const btBroadphasePair* pair = pairs->getOverlappingPairArrayPtr();
+        for (int i = 0; i < pairs->getNumOverlappingPairs(); ++i, ++pair) {
+            const auto* a = static_cast<const btCollisionObject*>(pair->m_pProxy0->m_clientObject);
+            const auto* b = static_cast<const btCollisionObject*>(pair->m_pProxy1->m_clientObject);
+            if (!a || !b || !a->mergesSimulationIslands() || !b->mergesSimulationIslands())
+                continue;
+            const int ra = Root(a->getIslandTag()), rb = Root(b->getIslandTag());
+            // The lower index becomes the root, so islands do not depend on pair order.
+            if (ra != rb) parent_[size_t(std::max(ra, rb))] = std::min(ra, rb);
+        }
+        for (int i = 0; i < n; ++i) m_nonStaticRigidBodies[i]->setIslandTag(Root(i));
+    }
+
+    void solveConstraints(btContactSolverInfo& info) override {
+        if (m_constraints.size() > 0) return btDiscreteDynamicsWorld::solveConstraints(info);
+        // An island sleeps when none of its bodies is still moving; otherwise
+        // its sleepers wake with it.
+        const int n = m_nonStaticRigidBodies.size();
+        awake_.assign(size_t(n), 0);
+        for (int i = 0; i < n; ++i) {
+            const btRigidBody* body = m_nonStaticRigidBodies[i];
+            const int state = body->getActivationState();
+            if (state == ACTIVE_TAG || state == DISABLE_DEACTIVATION)
+                awake_[size_t(body->getIslandTag())] = 1;
+        }
+        bodies_.clear();
+        for (int i = 0; i < n; ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (!awake_[size_t(body->getIslandTag())]) {
+                body->setActivationState(ISLAND_SLEEPING);
+            } else if (body->getActivationState() == ISLAND_SLEEPING) {
+                body->setActivationState(WANTS_DEACTIVATION);
+                body->setDeactivationTime(0);
+            }
+            if (body->isActive()) bodies_.push_back(body);
+        }
+        manifolds_.clear();
+        for (int i = 0; i < m_dispatcher1->getNumManifolds(); ++i) {
+            btPersistentManifold* manifold = m_dispatcher1->getManifoldByIndexInternal(i);
+            const btCollisionObject* a = manifold->getBody0();
+            const btCollisionObject* b = manifold->getBody1();
+            if ((a->getActivationState() != ISLAND_SLEEPING ||
+                 b->getActivationState() != ISLAND_SLEEPING) &&
+                m_dispatcher1->needsResponse(a, b))
+                manifolds_.push_back(manifold);
+        }
+        m_constraintSolver->prepareSolve(int(bodies_.size()), int(manifolds_.size()));
+        m_constraintSolver->solveGroup(
+            bodies_.empty() ? nullptr : bodies_.data(), int(bodies_.size()),
+            manifolds_.empty() ? nullptr : manifolds_.data(), int(manifolds_.size()), nullptr, 0,
+            info, m_debugDrawer, m_dispatcher1);
+        m_constraintSolver->allSolved(info, m_debugDrawer);
+    }
+
+private:
+    int Root(int i) {
+        while (parent_[size_t(i)] != i) {
+            parent_[size_t(i)] = parent_[size_t(parent_[size_t(i)])];
+            i = parent_[size_t(i)];
+        }
+        return i;
+    }
+
+    std::vector<int> parent_;
+    std::vector<uint8_t> awake_;
+    std::vector<btCollisionObject*> bodies_;
+    std::vector<btPersistentManifold*> manifolds_;
 };
 
 // A triangle mesh without a search tree: whatever meets it tests every
@@ -242,6 +331,7 @@ BulletSimulator::BulletSimulator(const PhysSizeInfo& sizes, PhysV3 gravity)
     // not also where it was predicted to go, and each is computed once.
     world_->getDispatchInfo().m_useContinuous = false;
     gContactAddedCallback = AdjustTerrainEdges;
+    world_->Reserve(std::max(0, sizes.rigidBodiesCount), std::max(16, sizes.overlappedPairsCount));
     rigid_.reserve(size_t(std::max(0, sizes.rigidBodiesCount)));
     animated_.reserve(size_t(std::max(0, sizes.animatedBodiesCount)));
     reports_.reserve(size_t(std::max(16, sizes.overlappedPairsCount)));

@@ -259,6 +259,27 @@ TEST(PhysAnimatedBody, StaysPutButStopsWhatHitsIt) {
     }
 }
 
+TEST(PhysRigidBody, RestingBodyFallsAsleepAndWakesWhenHit) {
+    auto sim = MakeSimulator();
+    TestTerrain terrain(17, 17, 2.0f, 2.0f, 0, false);
+    ASSERT_TRUE(terrain.Install(*sim, true));
+    PhysRigidBody* sleeper = AddBox(*sim, {1, 1, 1}, 1, {0, 0.5f, 0});
+    sim->Advance(3.0f);
+    // Asleep: no solver jitter is left, the body is held exactly where it lay.
+    const PhysV3 rest = sleeper->GetPos();
+    sim->Advance(1.0f);
+    EXPECT_EQ(Length(sleeper->GetVelocity()), 0.0f);
+    EXPECT_EQ(sleeper->GetPos().x, rest.x);
+    EXPECT_EQ(sleeper->GetPos().y, rest.y);
+
+    // A box thrown at it wakes it and pushes it along the ground.
+    PhysRigidBody* thrown = AddBox(*sim, {1, 1, 1}, 1, {-2.5f, 0.6f, 0});
+    thrown->SetVelocity({8, 0, 0});
+    sim->Advance(0.5f);
+    EXPECT_GT(sleeper->GetPos().x, rest.x + 0.2f);
+    EXPECT_NEAR(sleeper->GetPos().y, rest.y, 0.05f);
+}
+
 TEST(PhysSimulator, FreedBodiesLeaveTheWorld) {
     auto sim = MakeSimulator({0, 0, 0});
     PhysRigidBody* a = AddBox(*sim, {1, 1, 1}, 1, {-2, 0, 0});
