@@ -97,6 +97,10 @@ void AdvanceClock(DWORD milliseconds);
 double ProcessCpuMilliseconds();
 // The most memory the process has held at once, in megabytes.
 double PeakResidentMegabytes();
+// Hands the pages of freed memory back to the system. After a scene is unloaded
+// the heap is full of holes that the next scene's different sizes do not fill, so
+// without this the resident size creeps up track after track.
+void ReturnFreedMemory();
 
 // Shows a message box, or, with dialogs off, writes caption and text to stderr
 // and to the sink (the log) and answers as if OK (or Yes) was pressed.

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -419,6 +420,8 @@ double PeakResidentMegabytes() {
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
+
+void ReturnFreedMemory() { malloc_trim(0); }
 
 int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
     PlatformState& state = State();

@@ -260,6 +260,7 @@ void SceneManager::Clear() {
         for (TNode* node : *Lists(i)) DestroyNode(node);
         Lists(i)->clear();
     }
+    ReturnFreedMemory();
 }
 
 void SceneManager::Update(float milliseconds) {
