@@ -19,18 +19,6 @@ bool Finite(float v) {
     return std::isfinite(v);
 }
 
-void Sub(const double a[3], const double b[3], double out[3]) {
-    for (int i = 0; i < 3; ++i) out[i] = a[i] - b[i];
-}
-void CrossD(const double a[3], const double b[3], double out[3]) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-double DotD(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 // Slab clip of the segment's parameter range to lo <= p0 + t * d <= hi.
 bool ClipSlab(double p0, double d, double lo, double hi, double* t0, double* t1) {
     if (d == 0) return p0 >= lo && p0 <= hi;
@@ -92,39 +80,29 @@ void PhysGridTerrain::Clear() {
 
 bool PhysGridTerrain::CastCell(int c, int r, const double from[3], const double dir[3], double* t,
                                PhysV3* normal) const {
-    const auto& split = AntiDiagonal(c, r) ? kAntiSplit : kMainSplit;
+    const bool anti = AntiDiagonal(c, r);
+    const auto& split = anti ? kAntiSplit : kMainSplit;
     // Inclusive edges, so a line down a shared edge or diagonal still hits.
     constexpr double kEdge = 1e-6;
     bool hit = false;
-    for (const auto& tri : split) {
-        double v[3][3];
-        for (int k = 0; k < 3; ++k) {
-            const PhysV3 p = Vertex(c + tri[k].dc, r + tri[k].dr);
-            v[k][0] = p.x;
-            v[k][1] = p.y;
-            v[k][2] = p.z;
-        }
-        double e1[3], e2[3], p[3], s[3], q[3];
-        Sub(v[1], v[0], e1);
-        Sub(v[2], v[0], e2);
-        CrossD(dir, e2, p);
-        const double det = DotD(e1, p);
-        if (std::fabs(det) < 1e-14) continue;
-        const double inv = 1.0 / det;
-        Sub(from, v[0], s);
-        const double a = DotD(s, p) * inv;
-        if (a < -kEdge || a > 1 + kEdge) continue;
-        CrossD(s, e1, q);
-        const double b = DotD(dir, q) * inv;
-        if (b < -kEdge || a + b > 1 + kEdge) continue;
-        const double tt = DotD(e2, q) * inv;
+    for (int k = 0; k < 2; ++k) {
+        // Where the line meets the triangle's plane...
+        const PhysV3& n = normals_[Cell(c, r) * 2 + size_t(k)];
+        const double denom = n.x * dir[0] + n.y * dir[1] + n.z * dir[2];
+        if (std::fabs(denom) < 1e-14) continue;  // parallel, or a degenerate triangle
+        const PhysV3 a = Vertex(c + split[k][0].dc, r + split[k][0].dr);
+        const double tt =
+            (n.x * (a.x - from[0]) + n.y * (a.y - from[1]) + n.z * (a.z - from[2])) / denom;
         if (tt < 0 || tt > 1 || (hit && tt >= *t)) continue;
-        double n[3];
-        CrossD(e1, e2, n);
-        double len = std::sqrt(DotD(n, n));
-        if (DotD(n, dir) > 0) len = -len;
+        // ...if that point lies over the triangle's half of the cell.
+        const double fu = (from[0] + tt * dir[0] - originX_) / cellX_ - c;
+        const double fw = (originZ_ - (from[2] + tt * dir[2])) / cellZ_ - r;
+        if (fu < -kEdge || fu > 1 + kEdge || fw < -kEdge || fw > 1 + kEdge) continue;
+        const bool over = anti ? (k == 0 ? fu + fw <= 1 + kEdge : fu + fw >= 1 - kEdge)
+                               : (k == 0 ? fw >= fu - kEdge : fw <= fu + kEdge);
+        if (!over) continue;
         *t = tt;
-        *normal = {float(n[0] / len), float(n[1] / len), float(n[2] / len)};
+        *normal = denom > 0 ? -n : n;  // facing the line's start
         hit = true;
     }
     return hit;
