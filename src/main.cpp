@@ -50,7 +50,6 @@ int main(int argc, char** argv) {
         SetDialogsEnabled(false);
         SetMessageBoxSink(LogMessageBox);
     }
-    if (options.fixedDtMs >= 0) SetManualClock(true);
     std::srand(options.hasSeed ? options.seed : static_cast<unsigned>(std::time(nullptr)));
 
     theApp.SetRunOptions(options);

@@ -66,6 +66,13 @@ ICore::ICore() {
 
 ICore::~ICore() {
     if (gCore == this) gCore = nullptr;
+    if (options_.fixedDtMs >= 0) SetManualClock(false);
+}
+
+void ICore::SetRunOptions(const RunOptions& options) {
+    if (options_.fixedDtMs >= 0 && options.fixedDtMs < 0) SetManualClock(false);
+    options_ = options;
+    if (options_.fixedDtMs >= 0) SetManualClock(true);
 }
 
 LRESULT ICore::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -158,7 +165,9 @@ int ICore::Run() {
     return static_cast<int>(msg.wParam);
 }
 
-float ICore::MaxFrameMilliseconds() const { return std::numeric_limits<float>::max(); }
+float ICore::MaxFrameMilliseconds() const {
+    return std::numeric_limits<float>::max();
+}
 
 void ICore::Frame() {
     if (options_.fixedDtMs >= 0) AdvanceClock(static_cast<DWORD>(options_.fixedDtMs));

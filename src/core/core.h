@@ -48,7 +48,9 @@ public:
     // The window procedure's target: acts on the frame's messages, passes the rest to MsgProc.
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    void SetRunOptions(const RunOptions& options) { options_ = options; }
+    // A fixed frame length (fixedDtMs) runs the game on the manual clock, which
+    // only the frames advance, until other options are set or the core is gone.
+    void SetRunOptions(const RunOptions& options);
     const RunOptions& Options() const { return options_; }
     // Frames run so far (every call of Frame counts, lost device or not).
     long FramesRun() const { return framesRun_; }

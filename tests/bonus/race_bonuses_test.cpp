@@ -74,7 +74,6 @@ TEST(RaceBonuses, BonusesAppearAfterTheCountdownAreTakenAndHeldAndCarsRaiseDust)
     ScopedGameDir dir;
     ASSERT_NO_FATAL_FAILURE(CopyContentInto(dir));
     SetDialogsEnabled(false);
-    SetManualClock(true);
     // A seed with which the autopilot's car drives through bonuses too.
     const unsigned seed = 6;
     std::srand(seed);
@@ -93,7 +92,6 @@ TEST(RaceBonuses, BonusesAppearAfterTheCountdownAreTakenAndHeldAndCarsRaiseDust)
     options.detail = 7;
     app.SetRunOptions(options);
     EXPECT_EQ(app.Create(nullptr) ? app.Run() : -1, 0);
-    SetManualClock(false);
 
     EXPECT_GT(app.countdownFrames, 300);
     EXPECT_EQ(app.placesShownDuringCountdown, 0);

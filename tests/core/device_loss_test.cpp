@@ -45,10 +45,8 @@ TEST(DeviceLoss, MinimisingLosesTheDeviceAndRestoringResetsIt) {
     options.frames = 12;
     options.fixedDtMs = 10;
     app.SetRunOptions(options);
-    SetManualClock(true);
     ASSERT_TRUE(app.Create(nullptr));
     EXPECT_EQ(app.Run(), 0);
-    SetManualClock(false);
 
     const auto count = [&](const char* name) {
         return std::count(app.calls.begin(), app.calls.end(), name);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/app.h"
@@ -121,15 +123,13 @@ TEST_F(FrameTest, StartsRunsAndShutsDownInTheFixedOrder) {
 
     const std::vector<std::string> startUp(app.calls.begin(), app.calls.begin() + 5);
     // No game.ini yet: it is written with the defaults instead of read.
-    EXPECT_EQ(startUp, (std::vector<std::string>{"InitDevice", "DetectDetailLevel",
-                                                 "SaveSettings", "SetupRenderStates",
-                                                 "InitGame"}));
+    EXPECT_EQ(startUp, (std::vector<std::string>{"InitDevice", "DetectDetailLevel", "SaveSettings",
+                                                 "SetupRenderStates", "InitGame"}));
     EXPECT_EQ(app.FrameCalls(0),
               (std::vector<std::string>{"ProcessMouse", "ProcessKeyboard", "ProcessCommands",
                                         "AnimateScreens", "Update", "Render"}));
     const std::vector<std::string> shutdown(app.calls.end() - 3, app.calls.end());
-    EXPECT_EQ(shutdown,
-              (std::vector<std::string>{"SaveSettings", "SaveOnExit", "ReleaseDevice"}));
+    EXPECT_EQ(shutdown, (std::vector<std::string>{"SaveSettings", "SaveOnExit", "ReleaseDevice"}));
     EXPECT_EQ(scripted_->Record().presents, 3);
     EXPECT_TRUE(scripted_->Record().deviceReleased);
     EXPECT_EQ(app.updates, (std::vector<float>{16.0f, 16.0f, 16.0f}));
@@ -160,8 +160,8 @@ TEST_F(FrameTest, LostDeviceSkipsUpdateThenRestores) {
                                              D3DERR_DEVICENOTRESET, D3D_OK};
     RecordingApp app;
     ASSERT_EQ(RunFrames(app, 5), 0);
-    const std::vector<std::string> handlers = {"ProcessMouse", "ProcessKeyboard",
-                                               "ProcessCommands", "AnimateScreens"};
+    const std::vector<std::string> handlers = {"ProcessMouse", "ProcessKeyboard", "ProcessCommands",
+                                               "AnimateScreens"};
     auto with = [&](std::vector<std::string> tail) {
         std::vector<std::string> all = handlers;
         all.insert(all.end(), tail.begin(), tail.end());
@@ -276,6 +276,28 @@ TEST_F(FrameTest, NoDeviceShowsTheErrorAndEndsCleanly) {
     MSG msg;
     while (PeekMessageA(&msg, true)) {
     }
+}
+
+// A fixed frame length puts the game on the manual clock wherever the options
+// are set, and only for as long as they ask for it.
+TEST(FrameClock, AFixedFrameLengthStopsTheWallClockUntilTheCoreIsGone) {
+    const auto advancesWhileSleeping = [] {
+        const DWORD before = timeGetTime();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return timeGetTime() != before;
+    };
+    RunOptions fixed;
+    fixed.fixedDtMs = 16;
+    {
+        ICore core;
+        core.SetRunOptions(fixed);
+        EXPECT_FALSE(advancesWhileSleeping());
+        core.SetRunOptions(RunOptions{});
+        EXPECT_TRUE(advancesWhileSleeping());
+        core.SetRunOptions(fixed);
+        EXPECT_FALSE(advancesWhileSleeping());
+    }
+    EXPECT_TRUE(advancesWhileSleeping());
 }
 
 }  // namespace

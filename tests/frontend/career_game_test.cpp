@@ -19,12 +19,13 @@
 #include "data/track_list.h"
 #include "frontend/career.h"
 #include "frontend/front_end.h"
-#include "game_script.h"
 #include "gui/gui_manager.h"
 #include "platform/dinput8.h"
+#include "platform/files.h"
 #include "race/game_logic.h"
 #include "scene/node_registry.h"
 #include "scene/scene_manager.h"
+#include "support/game_driver.h"
 #include "vehicle/race_car.h"
 
 namespace {
@@ -36,38 +37,42 @@ const char* const kTour2 =
     "Tour\xE0"
     "2";
 
-std::string Text(const char* control) {
-    return gGuiManager.GetText(control);
-}
-
 bool InState(int state) {
     return gFrontEnd.screenState == state;
 }
 
-void WaitForState(ScriptedGame& game, int state) {
-    WaitUntil(
-        game, [state] { return InState(state); }, "screen state " + std::to_string(state));
+void WaitForState(GameDriver& game, int state) {
+    game.WaitUntil([state] { return InState(state); }, "screen state " + std::to_string(state));
 }
 
-void WaitForRace(ScriptedGame& game) {
-    WaitUntil(
-        game, [] { return InState(kStateRacing) && gFrontEnd.RaceRunning(); }, "the race to run");
+void WaitForRace(GameDriver& game) {
+    game.WaitUntil([] { return InState(kStateRacing) && gFrontEnd.RaceRunning(); },
+                   "the race to run");
 }
 
 // From the splash: slot 1's player chosen, the tournament in progress continued.
-void ContinueSlotOnesTournament(ScriptedGame& game) {
-    LeaveSplash(game);
-    Click(game, "IDM_Start");
+void ContinueSlotOnesTournament(GameDriver& game) {
+    game.LeaveSplash();
+    game.Click("IDM_Start");
     WaitForState(game, kStatePlayerSelect);
-    Click(game, "IDPS_PLSEL1");
+    game.Click("IDPS_PLSEL1");
     WaitForState(game, kStateGameSelect);
-    Click(game, "IDGS_Tour");
+    game.Click("IDGS_Tour");
     WaitForState(game, kStateContinueTour);
-    Click(game, "IDCT_Cont");
+    game.Click("IDCT_Cont");
 }
 
 bool Holds(const std::vector<Name64>& list, std::string_view name) {
     return std::any_of(list.begin(), list.end(), [&](const Name64& n) { return n == name; });
+}
+
+// The profile file of a slot read back through the game's reader.
+void ReadSlot(int slot, Profile* profile) {
+    ResetProfile(profile, "Player");
+    const std::string path = "Data/Profiles/Slot" + std::to_string(slot);
+    std::string text;
+    ASSERT_TRUE(ReadGameFile(path, &text, kMaxTextFileBytes)) << path;
+    ParseProfile(text, path.c_str(), profile);
 }
 
 void WriteSlot(const ScopedGameDir& dir, int slot, const Profile& profile) {
@@ -96,40 +101,39 @@ Profile TournamentProfile(const char* name, const char* tour, int tourIndex, int
 
 class CareerGame : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(FillGameFolder(dir)); }
     void PlayToTheEnd(long frameLimit = 30000) {
-        ASSERT_TRUE(game.Play(frameLimit));
-        EXPECT_TRUE(game.finished) << game.failure;
+        ASSERT_TRUE(game.Play(16, frameLimit));
+        EXPECT_TRUE(game.ScriptDone());
     }
 
-    ScopedGameDir dir;
-    ScriptedGame game;
+    GameDriver game;
+    const ScopedGameDir& dir = game.Folder();
 };
 
 TEST_F(CareerGame, ANewPlayerFinishesAQuickRaceWithGAndKeepsTheRaceChoices) {
-    LeaveSplash(game);
-    CreatePlayer(game, 1, "Al Bo");
-    Do(game, [] {
+    game.LeaveSplash();
+    game.CreatePlayer(1, "Al Bo");
+    game.Do([] {
         EXPECT_EQ(Text("IDGS_User"), "Al Bo");
         EXPECT_EQ(PeekProfileName("Slot1"),
                   "Al\xE0"
                   "Bo")
             << "stored as one token";
     });
-    Click(game, "IDGS_Quick");
+    game.Click("IDGS_Quick");
     WaitForState(game, kStateQuickCar);
-    Click(game, "IDCS_NextCar");
-    Click(game, "IDCS_Cont");
+    game.Click("IDCS_NextCar");
+    game.Click("IDCS_Cont");
     WaitForState(game, kStateQuickTrack);
-    Click(game, "IDTS_LapsNum");
-    Click(game, "IDTS_Direction");
+    game.Click("IDTS_LapsNum");
+    game.Click("IDTS_Direction");
     auto topTen = std::make_shared<std::vector<float>>();
-    Do(game, [topTen] {
+    game.Do([topTen] {
         for (const RacerTime& entry : TrackList[0].topRacers) topTen->push_back(entry.time);
     });
-    Click(game, "IDTS_Cont");
+    game.Click("IDTS_Cont");
     WaitForRace(game);
-    Do(game, [] {
+    game.Do([] {
         const TNode_GameLogic* race = gFrontEnd.Race();
         ASSERT_NE(race, nullptr);
         EXPECT_EQ(race->laps, 6);
@@ -141,9 +145,9 @@ TEST_F(CareerGame, ANewPlayerFinishesAQuickRaceWithGAndKeepsTheRaceChoices) {
         // A lap faster than every entry: G still records nothing.
         gRaceCars[0].bestLap = 1.0f;
     });
-    PressKey(game, DIK_G);
+    game.PressKey(DIK_G);
     WaitForState(game, kStateGameSelect);
-    Do(game, [topTen] {
+    game.Do([topTen] {
         EXPECT_TRUE(gGuiManager.IsVisible("IDD_GameSelect"));
         EXPECT_FALSE(gSceneManager.IsStarted());
         EXPECT_EQ(gSceneManager.CountSceneObjects(), 0) << "the race scene is unloaded";
@@ -161,23 +165,23 @@ TEST_F(CareerGame, ANewPlayerFinishesAQuickRaceWithGAndKeepsTheRaceChoices) {
 }
 
 TEST_F(CareerGame, TourOneIsWonRaceByRaceWithGAndItsUnlocksAreSaved) {
-    LeaveSplash(game);
-    CreatePlayer(game, 2, "Winner");
-    Click(game, "IDGS_Tour");
+    game.LeaveSplash();
+    game.CreatePlayer(2, "Winner");
+    game.Click("IDGS_Tour");
     WaitForState(game, kStateTourCar);
-    Click(game, "IDCS_Cont");
+    game.Click("IDCS_Cont");
     WaitForState(game, kStateTourDifficulty);
-    Click(game, "IDSTD_Normal");
+    game.Click("IDSTD_Normal");
     WaitForState(game, kStateTourSelect);
-    Do(game, [] {
+    game.Do([] {
         EXPECT_EQ(Text("IDTSL_TourName"), "Tour 1");
         EXPECT_EQ(Text("IDTSL_TourTracks"), "Number of Tracks:  3");
         EXPECT_EQ(Text("IDTSL_TourLaps"), "Number of Laps: 2");
         EXPECT_EQ(Text("IDTSL_TourDif"), "Difficulty: Easy");
     });
-    Click(game, "IDTSL_Cont");
+    game.Click("IDTSL_Cont");
     WaitForState(game, kStateTourRace);
-    Do(game, [] {
+    game.Do([] {
         EXPECT_EQ(CurrentProfile.tournamentName.View(), kTour1);
         const std::set<std::string> names = {CurrentProfile.opponentNames[0].c_str(),
                                              CurrentProfile.opponentNames[1].c_str(),
@@ -186,18 +190,17 @@ TEST_F(CareerGame, TourOneIsWonRaceByRaceWithGAndItsUnlocksAreSaved) {
     });
     for (int race = 0; race < 3; ++race) {
         // The race screen ("Next Race") opens on the race to run next.
-        Do(game, [race] {
+        game.Do([race] {
             EXPECT_EQ(gFrontEnd.currentRace, race);
             EXPECT_EQ(Text("IDTTS_TrackName"), ShownName(TourList[0].races[race].trackName.View()));
         });
-        Click(game, "IDTTS_Cont");
+        game.Click("IDTTS_Cont");
         WaitForRace(game);
-        Do(game, [] { gRaceCars[0].bestLap = 1.0f; });
-        PressKey(game, DIK_G);
-        WaitUntil(
-            game, [] { return InState(kStateTourRace) || InState(kStateTourStandings); },
-            "the tournament screens");
-        Do(game, [race] {
+        game.Do([] { gRaceCars[0].bestLap = 1.0f; });
+        game.PressKey(DIK_G);
+        game.WaitUntil([] { return InState(kStateTourRace) || InState(kStateTourStandings); },
+                       "the tournament screens");
+        game.Do([race] {
             for (int r = 0; r < 3; ++r)
                 EXPECT_EQ(CurrentProfile.raceDone[r], r <= race ? 1 : -1) << "after race " << race;
             EXPECT_EQ(CurrentProfile.points[0], 8 * (race + 1)) << "G scores a first place";
@@ -206,7 +209,7 @@ TEST_F(CareerGame, TourOneIsWonRaceByRaceWithGAndItsUnlocksAreSaved) {
                 7 * (race + 1));
         });
     }
-    Do(game, [] {
+    game.Do([] {
         EXPECT_TRUE(InState(kStateTourStandings));
         EXPECT_EQ(Text("IDTST_Label1"), "Congratulations!");
         EXPECT_EQ(Text("IDTST_Label2"), "You won the tournament!");
@@ -217,14 +220,14 @@ TEST_F(CareerGame, TourOneIsWonRaceByRaceWithGAndItsUnlocksAreSaved) {
             EXPECT_NE(entry.name.View(), "Winner");
     });
     auto messages = std::make_shared<std::vector<std::string>>();
-    Click(game, "IDTST_Ok");
+    game.Click("IDTST_Ok");
     for (int i = 0; i < 3; ++i) {
         WaitForState(game, kStateUnlockMessage);
-        Do(game, [messages] {
+        game.Do([messages] {
             EXPECT_EQ(Text("IDM_Label1"), "Congratulations!");
             messages->push_back(Text("IDM_Label2"));
         });
-        Click(game, "IDM_Ok");
+        game.Click("IDM_Ok");
     }
     WaitForState(game, kStateGameSelect);
     PlayToTheEnd(40000);
@@ -247,51 +250,50 @@ TEST_F(CareerGame, ALeftTournamentRaceCountsNothingAndALastPlaceLosesTheTourname
     WriteSlot(dir, 1, TournamentProfile("Lou", kTour2, 0, 3, {24, 30, 12, 4}));
     ContinueSlotOnesTournament(game);
     WaitForState(game, kStateTourRace);
-    Do(game, [] {
+    game.Do([] {
         EXPECT_EQ(CurrentProfile.tournamentIndex, 1) << "found by name";
         EXPECT_EQ(Text("IDTTS_PlName1"), "Ada");
         EXPECT_EQ(Text("IDTTS_PlScore1"), "30");
         EXPECT_EQ(Text("IDTTS_PlName2"), "Lou");
     });
     // Resumed on race 3, the first not run; race 0 has been run: it cannot start again.
-    Do(game, [] { EXPECT_EQ(gFrontEnd.currentRace, 3); });
-    for (int step = 0; step < 3; ++step) Click(game, "IDTTS_PrevTrack");
-    Click(game, "IDTTS_Cont");
-    WaitFrames(game, 2);
-    Do(game, [] { EXPECT_TRUE(InState(kStateTourRace)); });
-    for (int step = 0; step < 3; ++step) Click(game, "IDTTS_NextTrack");
-    Click(game, "IDTTS_Cont");
+    game.Do([] { EXPECT_EQ(gFrontEnd.currentRace, 3); });
+    for (int step = 0; step < 3; ++step) game.Click("IDTTS_PrevTrack");
+    game.Click("IDTTS_Cont");
+    game.Wait(2);
+    game.Do([] { EXPECT_TRUE(InState(kStateTourRace)); });
+    for (int step = 0; step < 3; ++step) game.Click("IDTTS_NextTrack");
+    game.Click("IDTTS_Cont");
     WaitForRace(game);
-    Do(game, [] {
+    game.Do([] {
         // Race 3 of Tour 2: Medium, one step harder in hard mode.
         for (int slot = 0; slot < kCarSlots; ++slot)
             EXPECT_EQ(gFrontEnd.Race()->difficulty[slot], 2);
         EXPECT_EQ(gFrontEnd.Race()->laps, 3);
     });
-    PressKey(game, DIK_ESCAPE);
-    WaitUntil(
-        game, [] { return gSceneManager.IsPaused(); }, "the pause menu");
-    Click(game, "IDGM_Back");
+    game.PressKey(DIK_ESCAPE);
+    game.WaitUntil([] { return gSceneManager.IsPaused(); }, "the pause menu");
+    game.Click("IDGM_Back");
     WaitForState(game, kStateTourRace);
-    Do(game, [] {
+    game.Do([] {
         EXPECT_EQ(CurrentProfile.raceDone[3], -1);
         EXPECT_EQ(std::vector<int>(CurrentProfile.points, CurrentProfile.points + 4),
                   (std::vector<int>{24, 30, 12, 4}));
         EXPECT_EQ(gFrontEnd.currentRace, 3) << "the race left is still the one to run";
     });
-    Click(game, "IDTTS_Cont");
+    game.Click("IDTTS_Cont");
     WaitForRace(game);
-    Do(game, [] {
+    game.Do([] {
         gRaceCars[0].place = 4;
         gFrontEnd.Race()->finishTimer = 5000.0f;
     });
     WaitForState(game, kStateTourStandings);
-    Do(game, [] {
+    game.Do([] {
         EXPECT_EQ(CurrentProfile.points[0], 25) << "the last place earns 1";
         EXPECT_EQ(Text("IDTST_Label1"), "Sorry!");
         EXPECT_EQ(Text("IDTST_Label2"), "You lost in this tournament. Practice and try again!");
     });
-    Click(game, "IDTST_Ok");
+    game.Click("IDTST_Ok");
     WaitForState(game, kStateGameSelect);
     PlayToTheEnd();
     Profile saved;
@@ -313,10 +315,10 @@ TEST_F(CareerGame, ARecordLapGoesBelowAnEqualTimeAndAWonTournamentWithNothingNew
     auto track = std::make_shared<int>(-1);
     ContinueSlotOnesTournament(game);
     WaitForState(game, kStateTourRace);
-    Do(game, [] { EXPECT_EQ(gFrontEnd.currentRace, 2); });
-    Click(game, "IDTTS_Cont");
+    game.Do([] { EXPECT_EQ(gFrontEnd.currentRace, 2); });
+    game.Click("IDTTS_Cont");
     WaitForRace(game);
-    Do(game, [before, track] {
+    game.Do([before, track] {
         *track = gFrontEnd.raceTrack;
         ASSERT_GE(*track, 0);
         const TrackRecord& record = TrackList[static_cast<size_t>(*track)];
@@ -326,7 +328,7 @@ TEST_F(CareerGame, ARecordLapGoesBelowAnEqualTimeAndAWonTournamentWithNothingNew
         gFrontEnd.Race()->finishTimer = 5000.0f;
     });
     WaitForState(game, kStateLastTourRecord);
-    Do(game, [before, track] {
+    game.Do([before, track] {
         EXPECT_EQ(Text("IDM_Label2"), "Your time has been recorded in the Top Racers list");
         const RacerTime* now = TrackList[static_cast<size_t>(*track)].topRacers;
         EXPECT_EQ(now[3].name.View(), (*before)[3].name.View()) << "the equal time stays above";
@@ -335,12 +337,12 @@ TEST_F(CareerGame, ARecordLapGoesBelowAnEqualTimeAndAWonTournamentWithNothingNew
         EXPECT_EQ(now[9].name.View(), (*before)[8].name.View());
         EXPECT_EQ(CurrentProfile.points[0], 24);
     });
-    Click(game, "IDM_Ok");
+    game.Click("IDM_Ok");
     WaitForState(game, kStateTourStandings);
-    Do(game, [] { EXPECT_EQ(Text("IDTST_Label2"), "You won the tournament!"); });
-    Click(game, "IDTST_Ok");
-    WaitFrames(game, 2);
-    Do(game, [] {
+    game.Do([] { EXPECT_EQ(Text("IDTST_Label2"), "You won the tournament!"); });
+    game.Click("IDTST_Ok");
+    game.Wait(2);
+    game.Do([] {
         EXPECT_TRUE(InState(kStateGameSelect)) << "no unlock message";
         EXPECT_FALSE(gGuiManager.IsVisible("IDD_Message"));
         EXPECT_FALSE(gGuiManager.IsVisible("IDD_TourStat"));
@@ -350,15 +352,15 @@ TEST_F(CareerGame, ARecordLapGoesBelowAnEqualTimeAndAWonTournamentWithNothingNew
 
 TEST_F(CareerGame, AQuickRaceLapFasterThanEveryEntryTopsTheTableWithTheRecordMessage) {
     auto second = std::make_shared<std::string>();
-    LeaveSplash(game);
-    CreatePlayer(game, 4, "Flo");
-    Click(game, "IDGS_Quick");
+    game.LeaveSplash();
+    game.CreatePlayer(4, "Flo");
+    game.Click("IDGS_Quick");
     WaitForState(game, kStateQuickCar);
-    Click(game, "IDCS_Cont");
+    game.Click("IDCS_Cont");
     WaitForState(game, kStateQuickTrack);
-    Click(game, "IDTS_Cont");
+    game.Click("IDTS_Cont");
     WaitForRace(game);
-    Do(game, [second] {
+    game.Do([second] {
         const RacerTime* table = TrackList[0].topRacers;
         *second = table[0].name.c_str();
         gRaceCars[0].bestLap = table[0].time - 0.5f;
@@ -366,14 +368,14 @@ TEST_F(CareerGame, AQuickRaceLapFasterThanEveryEntryTopsTheTableWithTheRecordMes
         gFrontEnd.Race()->finishTimer = 5000.0f;
     });
     WaitForState(game, kStateQuickRecord);
-    Do(game, [second] {
+    game.Do([second] {
         EXPECT_EQ(Text("IDM_Label1"), "Congratulations!");
         EXPECT_EQ(Text("IDM_Label2"), "Your time has been recorded in the Top Racers list");
         EXPECT_TRUE(gGuiManager.IsVisible("IDD_GameSelect")) << "under the message";
         EXPECT_EQ(TrackList[0].topRacers[0].name.View(), "Flo");
         EXPECT_EQ(TrackList[0].topRacers[1].name.View(), *second);
     });
-    Click(game, "IDM_Ok");
+    game.Click("IDM_Ok");
     WaitForState(game, kStateGameSelect);
     PlayToTheEnd();
     EXPECT_NE(dir.ReadFile("Data/TopTen.txt").find("Flo"), std::string::npos)
@@ -387,14 +389,14 @@ TEST_F(CareerGame, DeletingSlotThreeEmptiesOnlyThatSlot) {
         ResetProfile(&p, names[slot - 1]);
         WriteSlot(dir, slot, p);
     }
-    LeaveSplash(game);
-    Click(game, "IDM_Start");
+    game.LeaveSplash();
+    game.Click("IDM_Start");
     WaitForState(game, kStatePlayerSelect);
-    Click(game, "IDPS_DelPL3");
+    game.Click("IDPS_DelPL3");
     WaitForState(game, kStateDeleteProfile);
-    Click(game, "IDDP_Yes");
+    game.Click("IDDP_Yes");
     WaitForState(game, kStatePlayerSelect);
-    Do(game, [&names] {
+    game.Do([&names] {
         for (int slot = 1; slot <= 5; ++slot) {
             const std::string n = std::to_string(slot);
             EXPECT_EQ(Text(("IDPS_PLSEL" + n).c_str()), slot == 3 ? "New Player" : names[slot - 1]);
@@ -415,15 +417,15 @@ TEST_F(CareerGame, ATournamentNoLongerInTheListIsDroppedOnResuming) {
                                 "9",
                                 0, 1, {8, 4, 2, 1}));
     ContinueSlotOnesTournament(game);
-    WaitFrames(game, 2);
-    Do(game, [] {
+    game.Wait(2);
+    game.Do([] {
         EXPECT_TRUE(InState(kStateGameSelect));
         EXPECT_TRUE(gGuiManager.IsVisible("IDD_GameSelect"));
         EXPECT_FALSE(gGuiManager.IsVisible("IDD_ContTour"));
         EXPECT_EQ(CurrentProfile.tournamentName.View(), "-1");
     });
     // With nothing in progress the tournament button goes to the car.
-    Click(game, "IDGS_Tour");
+    game.Click("IDGS_Tour");
     WaitForState(game, kStateTourCar);
     PlayToTheEnd();
 }
@@ -433,15 +435,15 @@ TEST_F(CareerGame, AQuickRaceWhoseSceneCannotBeLoadedStaysOnTheTrackScreen) {
     LoadTrackList("Data/TrackList.txt");
     ASSERT_FALSE(TrackList.empty());
     std::filesystem::remove(dir.Path() + "/Data/Scenes/" + TrackList[0].forwardScene.c_str());
-    LeaveSplash(game);
-    CreatePlayer(game, 1, "Sam");
-    Click(game, "IDGS_Quick");
+    game.LeaveSplash();
+    game.CreatePlayer(1, "Sam");
+    game.Click("IDGS_Quick");
     WaitForState(game, kStateQuickCar);
-    Click(game, "IDCS_Cont");
+    game.Click("IDCS_Cont");
     WaitForState(game, kStateQuickTrack);
-    Click(game, "IDTS_Cont");
-    WaitFrames(game, 3);
-    Do(game, [] {
+    game.Click("IDTS_Cont");
+    game.Wait(3);
+    game.Do([] {
         EXPECT_TRUE(InState(kStateQuickTrack));
         EXPECT_FALSE(gFrontEnd.RaceRunning());
         EXPECT_EQ(gSceneManager.CountSceneObjects(), 0);
@@ -450,10 +452,10 @@ TEST_F(CareerGame, AQuickRaceWhoseSceneCannotBeLoadedStaysOnTheTrackScreen) {
         EXPECT_EQ(gFrontEnd.musicFade, -1.0f) << "the menu music goes on";
     });
     // The other direction still races.
-    Click(game, "IDTS_Direction");
-    Click(game, "IDTS_Cont");
+    game.Click("IDTS_Direction");
+    game.Click("IDTS_Cont");
     WaitForRace(game);
-    PressKey(game, DIK_G);
+    game.PressKey(DIK_G);
     WaitForState(game, kStateGameSelect);
     PlayToTheEnd();
 }

@@ -14,15 +14,13 @@
 #include "data/data_file.h"
 #include "data/profile.h"
 #include "frontend/front_end.h"
-#include "frontend/game_driver.h"
+#include "platform/dinput8.h"
 #include "platform/system.h"
+#include "support/game_driver.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kSpace = 0x39;
-constexpr int kEnter = 28;
 
 std::vector<std::string> gBoxes;
 
@@ -78,13 +76,11 @@ TEST(FailedSave, AFullDiskIsToldToThePlayerOnceAndThePlayerPlaysOn) {
     gBoxes.clear();
     ResetFailedSaveNotice();
     SetMessageBoxSink(KeepBox);
-    game.Wait(2);
-    game.Key(kSpace);
-    game.Wait(1);
+    game.LeaveSplash();
     game.Click("IDM_Start");
     game.Click("IDPS_PLSEL1");
     game.TypeText("rita");
-    game.Key(kEnter);
+    game.Key(DIK_RETURN);
     game.Wait(2);
     game.Do([] {
         // The new player could not be written, yet plays on.

@@ -14,59 +14,17 @@
 #include "core/frame_globals.h"
 #include "core/services.h"
 #include "frontend/front_end.h"
-#include "frontend/game_driver.h"
 #include "gui/gui_manager.h"
 #include "platform/dinput8.h"
 #include "platform/system.h"
+#include "support/game_driver.h"
 
 namespace {
 
-constexpr int kSpace = 0x39;
-constexpr int kEsc = 1;
-constexpr int kEnter = 28;
-constexpr int kDown = 0xD0;
-constexpr int kLeftShift = 0x2A;
-
-std::string ShotFolder() {
-    const char* base = std::getenv("DUNMARROW_TEST_TMP");
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    const std::filesystem::path folder = std::filesystem::path(base ? base : "/tmp") /
-                                         "frontend-shots" / (driver ? driver : "default");
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
-
+// Leaves the splash with the presented frames kept for SaveFrame.
 void LeaveSplash(GameDriver& game) {
-    game.Do([] { gVideoSystem.device->CapturePresentedFrames(true); });
-    game.Wait(2);
-    game.Key(kSpace);
-    game.Wait(1);
-}
-
-// Down arrows until the control has the keyboard focus.
-void FocusWithArrows(GameDriver& game, const char* control) {
-    const std::string name = control;
-    auto presses = std::make_shared<int>(0);
-    game.Until([name, presses] {
-        if (Focused(name.c_str())) return true;
-        EXPECT_LT(++*presses, 20) << "no focus on " << name;
-        if (*presses >= 20) return true;
-        InjectKey(kDown, true);
-        InjectKey(kDown, false);
-        return false;
-    });
-}
-
-// Key events for the text (letters and blanks), capitals with Shift held.
-void TypeWithShift(const char* text) {
-    for (const char* c = text; *c; ++c) {
-        const bool upper = *c >= 'A' && *c <= 'Z';
-        if (upper) InjectKey(kLeftShift, true);
-        const int key = KeyOf(upper ? char(*c - 'A' + 'a') : *c);
-        InjectKey(static_cast<BYTE>(key), true);
-        InjectKey(static_cast<BYTE>(key), false);
-        if (upper) InjectKey(kLeftShift, false);
-    }
+    game.CaptureFrames();
+    game.LeaveSplash();
 }
 
 // The game ends within a few frames: the script never reaches its end.
@@ -80,14 +38,14 @@ void ExpectTheGameToQuit(GameDriver& game) {
 TEST(FrontEndDialogs, EnterOnTheQuitDialogsFocusedYesQuitsFromTheMainMenu) {
     GameDriver game;
     LeaveSplash(game);
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Wait(1);
     game.Do([&game] {
         ASSERT_EQ(gFrontEnd.screenState, kStateQuitMain);
         EXPECT_TRUE(Focused("IDQM_Yes"));
         EXPECT_TRUE(game.SaveFrame(ShotFolder() + "/quit_dialog_yes_focused.png"));
     });
-    game.Key(kEnter);
+    game.Key(DIK_RETURN);
     ExpectTheGameToQuit(game);
 }
 
@@ -97,18 +55,18 @@ TEST(FrontEndDialogs, EnterOnNoAndThenOnYesAtTheGameSelection) {
     game.Click("IDM_Start");
     game.Click("IDPS_PLSEL1");
     game.TypeText("quitter");
-    game.Key(kEnter);
+    game.Key(DIK_RETURN);
     game.Wait(1);
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Do([] {
         ASSERT_EQ(gFrontEnd.screenState, kStateQuitGameSelect);
         EXPECT_TRUE(Focused("IDQM_Yes"));
     });
-    FocusWithArrows(game, "IDQM_No");
-    game.Key(kEnter);
+    game.FocusWithArrows("IDQM_No");
+    game.Key(DIK_RETURN);
     game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStateGameSelect); });
-    game.Key(kEsc);
-    game.Key(kEnter);
+    game.Key(DIK_ESCAPE);
+    game.Key(DIK_RETURN);
     ExpectTheGameToQuit(game);
 }
 
@@ -127,7 +85,7 @@ TEST(FrontEndDialogs, AClickShorterThanAFrameStillAnswersTheQuitDialog) {
 TEST(FrontEndDialogs, ControlsBehindADialogNeitherLightUpNorTakeAClick) {
     GameDriver game;
     LeaveSplash(game);
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     // A main-menu button the quit dialog does not cover.
     auto behind = std::make_shared<std::string>();
     game.Do([behind] {
@@ -174,10 +132,10 @@ TEST(FrontEndDialogs, TheFocusReturnsToTheControlThatOpenedTheDialog) {
     GameDriver game;
     LeaveSplash(game);
     // By keys: Options, then Esc back.
-    FocusWithArrows(game, "IDM_Options");
-    game.Key(kEnter);
+    game.FocusWithArrows("IDM_Options");
+    game.Key(DIK_RETURN);
     game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStateOptions); });
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Do([] {
         EXPECT_EQ(gFrontEnd.screenState, kStateMain);
         EXPECT_TRUE(Focused("IDM_Options"));
@@ -198,12 +156,12 @@ TEST(FrontEndDialogs, TheFocusReturnsToTheControlThatOpenedTheDialog) {
     game.Click("IDM_Start");
     game.Click("IDPS_PLSEL1");
     game.TypeText("focus");
-    game.Key(kEnter);
+    game.Key(DIK_RETURN);
     game.Click("IDGS_Quick");
     game.Click("IDCS_Cont");
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Do([] { EXPECT_TRUE(Focused("IDCS_Cont")); });
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Do([] {
         EXPECT_EQ(gFrontEnd.screenState, kStateGameSelect);
         EXPECT_TRUE(Focused("IDGS_Quick"));
@@ -245,11 +203,11 @@ TEST(FrontEndDialogs, QuickTypingWithinOneFrameKeepsEveryLetterAndItsShift) {
     game.Click("IDPS_PLSEL1");
     // "Joe Racer" and Enter typed in two frames (the 16 key events a frame
     // holds), Shift let go between the letters.
-    game.Do([] { TypeWithShift("Joe "); });
+    game.Do([] { InjectTyped("Joe "); });
     game.Do([] {
-        TypeWithShift("Racer");
-        InjectKey(kEnter, true);
-        InjectKey(kEnter, false);
+        InjectTyped("Racer");
+        InjectKey(DIK_RETURN, true);
+        InjectKey(DIK_RETURN, false);
     });
     game.Wait(1);
     game.Do([] {

@@ -12,37 +12,22 @@
 #include "frontend/career.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_timing.h"
-#include "frontend/game_driver.h"
 #include "gui/gui_manager.h"
 #include "platform/bass_openal.h"
 #include "platform/dinput8.h"
 #include "race/game_logic.h"
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
+#include "support/game_driver.h"
 
 namespace {
-
-constexpr int kSpace = 0x39;
-constexpr int kEsc = 1;
-constexpr int kBackspace = 14;
-constexpr int kEnter = 28;
-constexpr int kDown = 0xD0;
-constexpr int kLeft = 0xCB;
-constexpr int kRight = 0xCD;
-
-// Leaves the splash once the game has drawn a frame or two.
-void LeaveSplash(GameDriver& game) {
-    game.Wait(2);
-    game.Key(kSpace);
-    game.Wait(1);
-}
 
 // From the main menu to a named player's game selection.
 void ChooseNewPlayer(GameDriver& game, const std::string& name) {
     game.Click("IDM_Start");
     game.Click("IDPS_PLSEL1");
     game.TypeText(name);
-    game.Key(kEnter);
+    game.Key(DIK_RETURN);
     game.Wait(1);
 }
 
@@ -53,11 +38,11 @@ TEST(FrontEndFlow, SplashFadesInBlinksItsAnyKeyAndLeavesOnAKey) {
         bool anyKey;
     };
     std::vector<Seen> seen;  // seen[t]: the splash as drawn at t tenths of a second
-    game.Until([&] {
+    game.Then([&] {
         seen.push_back({Alpha("IDSP_SS"), Alpha("IDSP_Splash"), Visible("IDSP_Anykey")});
         return seen.size() > 100;
     });
-    game.Key(kSpace);
+    game.Key(DIK_SPACE);
     game.Wait(1);
     game.Do([&] {
         EXPECT_FALSE(gFrontEnd.splashActive);
@@ -91,13 +76,13 @@ TEST(FrontEndFlow, SplashFadesInBlinksItsAnyKeyAndLeavesOnAKey) {
 
 TEST(FrontEndFlow, EscInTheMainMenuOpensTheQuitDialogAndASecondEscClosesIt) {
     GameDriver game;
-    LeaveSplash(game);
-    game.Key(kEsc);
+    game.LeaveSplash();
+    game.Key(DIK_ESCAPE);
     game.Do([] {
         EXPECT_EQ(gFrontEnd.screenState, kStateQuitMain);
         EXPECT_TRUE(Visible("IDD_QuitMenu"));
     });
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Do([] {
         EXPECT_EQ(gFrontEnd.screenState, kStateMain);
         EXPECT_FALSE(Visible("IDD_QuitMenu"));
@@ -118,7 +103,7 @@ TEST(FrontEndFlow, EscInTheMainMenuOpensTheQuitDialogAndASecondEscClosesIt) {
 
 TEST(FrontEndFlow, NameEntryTakesTwentyFourCharactersAndIgnoresAnEmptyName) {
     GameDriver game;
-    LeaveSplash(game);
+    game.LeaveSplash();
     game.Click("IDM_Start");
     game.Click("IDPS_PLSEL1");
     game.Do([] {
@@ -127,8 +112,8 @@ TEST(FrontEndFlow, NameEntryTakesTwentyFourCharactersAndIgnoresAnEmptyName) {
         EXPECT_TRUE(Visible("IDPS_OkPL1"));
     });
     // Backspace and Enter on only the underscore change nothing.
-    game.Key(kBackspace);
-    game.Key(kEnter);
+    game.Key(DIK_BACK);
+    game.Key(DIK_RETURN);
     game.Do([] {
         EXPECT_EQ(Text("IDPS_PLSEL1"), "_");
         EXPECT_TRUE(gFrontEnd.nameEntry);
@@ -136,10 +121,10 @@ TEST(FrontEndFlow, NameEntryTakesTwentyFourCharactersAndIgnoresAnEmptyName) {
     });
     game.TypeText("abcdefghijklmnopqrstuvwxyz12");
     game.Do([] { EXPECT_EQ(Text("IDPS_PLSEL1"), "abcdefghijklmnopqrstuvwx_"); });
-    game.Key(kBackspace);
+    game.Key(DIK_BACK);
     game.Do([] { EXPECT_EQ(Text("IDPS_PLSEL1"), "abcdefghijklmnopqrstuvw_"); });
     // Esc ends the entry, not the player selection.
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Do([] {
         EXPECT_FALSE(gFrontEnd.nameEntry);
         EXPECT_EQ(Text("IDPS_PLSEL1"), "New Player");
@@ -161,7 +146,7 @@ TEST(FrontEndFlow, NameEntryTakesTwentyFourCharactersAndIgnoresAnEmptyName) {
 
 TEST(FrontEndFlow, TrackSelectionArrowsStepAndWrap) {
     GameDriver game;
-    LeaveSplash(game);
+    game.LeaveSplash();
     ChooseNewPlayer(game, "rita");
     game.Click("IDGS_Quick");
     game.Do([] {
@@ -210,7 +195,7 @@ TEST(FrontEndFlow, TrackSelectionArrowsStepAndWrap) {
         EXPECT_EQ(CurrentProfile.quickTrack, static_cast<int>(TrackList.size()) - 1);
         EXPECT_EQ(gFrontEnd.displayedTrack, CurrentProfile.quickTrack);
     });
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Do([] {
         EXPECT_EQ(gFrontEnd.screenState, kStateQuickCar);
         EXPECT_TRUE(Visible("IDD_CarSel"));
@@ -222,7 +207,7 @@ TEST(FrontEndFlow, TrackSelectionArrowsStepAndWrap) {
 
 TEST(FrontEndFlow, TopRacersShowTheDisplayedTracksTable) {
     GameDriver game;
-    LeaveSplash(game);
+    game.LeaveSplash();
     game.Do([] {
         ASSERT_GE(TrackList.size(), 2u);
         TrackList[0].topRacers[0].time = 75.36f;
@@ -246,7 +231,7 @@ TEST(FrontEndFlow, TopRacersShowTheDisplayedTracksTable) {
     game.Click("IDTPS_NextTrack");
     game.Click("IDTPS_NextTrack");
     game.Do([] { EXPECT_EQ(gFrontEnd.displayedTrack, 1); });
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Do([] {
         EXPECT_EQ(gFrontEnd.screenState, kStateMain);
         EXPECT_FALSE(Visible("IDD_TopScores"));
@@ -257,12 +242,12 @@ TEST(FrontEndFlow, TopRacersShowTheDisplayedTracksTable) {
 
 TEST(FrontEndFlow, SlideshowNeverShowsTheSameShotTwiceInARow) {
     GameDriver game;
-    LeaveSplash(game);
+    game.LeaveSplash();
     // See the splash test: a run with no mouse button at all trips LeakSanitizer.
     game.Click("IDM_ScreenShot");
     std::vector<int> shots;
     int frames = 0;
-    game.Until([&] {
+    game.Then([&] {
         if (shots.empty() || shots.back() != gFrontEnd.currentShot)
             shots.push_back(gFrontEnd.currentShot);
         return ++frames > 120;
@@ -278,7 +263,7 @@ TEST(FrontEndFlow, MusicFadeLowersByFourTenthsEveryFortyMsAndThenStopsTheMusic) 
     // A sound device that needs no sound card, so the music really plays.
     BassUseLoopbackForTesting(true);
     GameDriver game;
-    LeaveSplash(game);
+    game.LeaveSplash();
     game.Do([] {
         ASSERT_GE(gSoundSystem.MusicStream(), 0) << "the menu music plays after the splash";
         gSoundSystem.FadeOutMusic();
@@ -322,7 +307,7 @@ int ChannelVolume(DWORD handle) {
 TEST(FrontEndFlow, TheMenuMusicFadesOutOverTheRacesStartInsteadOfStoppingAtOnce) {
     BassUseLoopbackForTesting(true);
     GameDriver game;
-    LeaveSplash(game);
+    game.LeaveSplash();
     ChooseNewPlayer(game, "tunes");
     game.Click("IDGS_Quick");
     game.Click("IDCS_Cont");
@@ -333,7 +318,7 @@ TEST(FrontEndFlow, TheMenuMusicFadesOutOverTheRacesStartInsteadOfStoppingAtOnce)
         EXPECT_EQ(BASS_ChannelIsActive(*menuMusic), BASS_ACTIVE_PLAYING);
     });
     game.Click("IDTS_Cont");
-    game.Until([] { return gSceneManager.IsStarted(); });
+    game.WaitUntil([] { return gSceneManager.IsStarted(); }, "the race scene");
     game.Do([menuMusic] {
         // The race holds the music slot; the menu's tune plays on, going quiet.
         EXPECT_NE(gSoundSystem.Stream(gSoundSystem.MusicStream()).handle, *menuMusic);
@@ -347,7 +332,7 @@ TEST(FrontEndFlow, TheMenuMusicFadesOutOverTheRacesStartInsteadOfStoppingAtOnce)
         EXPECT_GT(volume, 40);
         EXPECT_LT(volume, 60);
     });
-    game.Until([] { return gFrontEnd.musicFade == -1.0f; });
+    game.WaitUntil([] { return gFrontEnd.musicFade == -1.0f; }, "the end of the music's fade");
     game.Do([menuMusic] {
         EXPECT_NE(BASS_ChannelIsActive(*menuMusic), BASS_ACTIVE_PLAYING);
         EXPECT_EQ(gSoundSystem.FadingMusicStream(), -1);
@@ -361,12 +346,12 @@ TEST(FrontEndFlow, TheMenuMusicFadesOutOverTheRacesStartInsteadOfStoppingAtOnce)
 
 // A quick race on the first track, waited for until it runs.
 void StartQuickRace(GameDriver& game, const std::string& player) {
-    LeaveSplash(game);
+    game.LeaveSplash();
     ChooseNewPlayer(game, player);
     game.Click("IDGS_Quick");
     game.Click("IDCS_Cont");
     game.Click("IDTS_Cont");
-    game.Until([] { return gSceneManager.IsStarted(); });
+    game.WaitUntil([] { return gSceneManager.IsStarted(); }, "the race scene");
     game.Wait(2);
 }
 
@@ -386,7 +371,7 @@ TEST(FrontEndFlow, EscPausesBeforeTheFinishIsIgnoredJustAfterAndEndsTheRaceLater
     });
     // Up to 3 ms after the finish Esc still opens and closes the game menu.
     SetFinishTimer(game, 3.0f);
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Do([] {
         EXPECT_TRUE(gSceneManager.IsPaused());
         EXPECT_TRUE(Visible("IDD_GameMenu"));
@@ -400,7 +385,7 @@ TEST(FrontEndFlow, EscPausesBeforeTheFinishIsIgnoredJustAfterAndEndsTheRaceLater
     });
     // From 3 to 300 ms it does nothing.
     SetFinishTimer(game, 150.0f);
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Do([] {
         EXPECT_FALSE(gSceneManager.IsPaused());
         EXPECT_TRUE(gSceneManager.IsStarted());
@@ -408,7 +393,7 @@ TEST(FrontEndFlow, EscPausesBeforeTheFinishIsIgnoredJustAfterAndEndsTheRaceLater
     });
     // Later it ends the race at once, back in the game selection.
     SetFinishTimer(game, 301.0f);
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Do([] {
         EXPECT_FALSE(gSceneManager.IsStarted());
         EXPECT_TRUE(gFrontEnd.screenState == kStateGameSelect ||
@@ -419,7 +404,7 @@ TEST(FrontEndFlow, EscPausesBeforeTheFinishIsIgnoredJustAfterAndEndsTheRaceLater
     game.Click("IDGS_Quick");
     game.Click("IDCS_Cont");
     game.Click("IDTS_Cont");
-    game.Until([] { return gSceneManager.IsStarted(); });
+    game.WaitUntil([] { return gSceneManager.IsStarted(); }, "the race scene");
     SetFinishTimer(game, 5000.0f);
     game.Wait(1);
     game.Do([] {
@@ -430,33 +415,19 @@ TEST(FrontEndFlow, EscPausesBeforeTheFinishIsIgnoredJustAfterAndEndsTheRaceLater
     EXPECT_TRUE(game.ScriptDone());
 }
 
-// Down arrows until the control has the keyboard focus.
-void FocusWithArrows(GameDriver& game, const char* control) {
-    const std::string name = control;
-    auto presses = std::make_shared<int>(0);
-    game.Until([name, presses] {
-        if (FocusWidget() == gGuiManager.FindWidget(name.c_str())) return true;
-        EXPECT_LT(++*presses, 20) << "no focus on " << name;
-        if (*presses >= 20) return true;
-        InjectKey(kDown, true);
-        InjectKey(kDown, false);
-        return false;
-    });
-}
-
 TEST(FrontEndFlow, APlayerReachesARaceWithTheKeyboardAlone) {
     GameDriver game;
-    LeaveSplash(game);
-    FocusWithArrows(game, "IDM_Start");
-    game.Key(kEnter);
+    game.LeaveSplash();
+    game.FocusWithArrows("IDM_Start");
+    game.Key(DIK_RETURN);
     game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStatePlayerSelect); });
-    FocusWithArrows(game, "IDPS_PLSEL1");
-    game.Key(kEnter);
+    game.FocusWithArrows("IDPS_PLSEL1");
+    game.Key(DIK_RETURN);
     game.TypeText("keys");
-    game.Key(kEnter);
+    game.Key(DIK_RETURN);
     game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStateGameSelect); });
-    FocusWithArrows(game, "IDGS_Quick");
-    game.Key(kEnter);
+    game.FocusWithArrows("IDGS_Quick");
+    game.Key(DIK_RETURN);
     game.Do([] {
         EXPECT_EQ(gFrontEnd.screenState, kStateQuickCar);
         // The car's bars: its ratings out of 100, not draggable.
@@ -465,20 +436,20 @@ TEST(FrontEndFlow, APlayerReachesARaceWithTheKeyboardAlone) {
         EXPECT_EQ(gGuiManager.GetValue("IDCS_SLCarMass"), static_cast<int>(CarList[0].massRating));
         EXPECT_FALSE(gGuiManager.FindWidget("IDCS_SLCarSpeed")->enabled);
     });
-    FocusWithArrows(game, "IDCS_CarName");
-    game.Key(kRight);
+    game.FocusWithArrows("IDCS_CarName");
+    game.Key(DIK_RIGHT);
     game.Do([] {
         EXPECT_EQ(CurrentProfile.quickCar, 1);
         EXPECT_EQ(Text("IDCS_CarName"), ShownName(CarList[1].name.View()));
         EXPECT_EQ(gGuiManager.GetValue("IDCS_SLCarAccel"),
                   static_cast<int>(CarList[1].accelerationRating));
     });
-    game.Key(kLeft);
-    game.Key(kEnter);
+    game.Key(DIK_LEFT);
+    game.Key(DIK_RETURN);
     game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStateQuickTrack); });
-    FocusWithArrows(game, "IDTS_TrackName");
-    game.Key(kEnter);
-    game.Until([] { return gSceneManager.IsStarted(); });
+    game.FocusWithArrows("IDTS_TrackName");
+    game.Key(DIK_RETURN);
+    game.WaitUntil([] { return gSceneManager.IsStarted(); }, "the race scene");
     game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStateRacing); });
     ASSERT_TRUE(game.Play(16));
     EXPECT_TRUE(game.ScriptDone());

@@ -9,24 +9,11 @@
 
 #include "core/services.h"
 #include "frontend/front_end.h"
-#include "frontend/game_driver.h"
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
+#include "support/game_driver.h"
 
 namespace {
-
-constexpr int kSpace = 0x39;
-constexpr int kEsc = 1;
-constexpr int kEnter = 28;
-
-std::string ShotFolder() {
-    const char* base = std::getenv("DUNMARROW_TEST_TMP");
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    const std::filesystem::path folder = std::filesystem::path(base ? base : "/tmp") /
-                                         "frontend-shots" / (driver ? driver : "default");
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
 
 CapturedFrame Grab() {
     CapturedFrame frame;
@@ -55,14 +42,14 @@ TEST(FrontEndScreens, SplashMenusTurntableTrackPreviewAndInRaceMenu) {
     const std::string shots = ShotFolder();
     GameDriver game;
     CapturedFrame before, after;
-    game.Do([] { gVideoSystem.device->CapturePresentedFrames(true); });
+    game.CaptureFrames();
     // The splash picture is fully up from 6.7 s; the any-key text from 7.5 s.
-    game.Until([] { return gFrontEnd.splashTimer >= 76.0f; });
+    game.WaitUntil([] { return gFrontEnd.splashTimer >= 76.0f; }, "the any-key text");
     game.Do([&] {
         ASSERT_TRUE(game.SaveFrame(shots + "/splash.png"));
         before = Grab();
     });
-    game.Key(kSpace);
+    game.Key(DIK_SPACE);
     game.Wait(3);
     game.Do([&] {
         ASSERT_TRUE(game.SaveFrame(shots + "/main_menu.png"));
@@ -73,7 +60,7 @@ TEST(FrontEndScreens, SplashMenusTurntableTrackPreviewAndInRaceMenu) {
     game.Click("IDM_Start");
     game.Click("IDPS_PLSEL1");
     game.TypeText("shot");
-    game.Key(kEnter);
+    game.Key(DIK_RETURN);
     game.Click("IDGS_Quick");
     game.Wait(5);
     game.Do([&] { before = Grab(); });
@@ -104,9 +91,9 @@ TEST(FrontEndScreens, SplashMenusTurntableTrackPreviewAndInRaceMenu) {
     });
     game.Click("IDTS_PrevTrack");
     game.Click("IDTS_Cont");
-    game.Until([] { return gSceneManager.IsStarted(); });
+    game.WaitUntil([] { return gSceneManager.IsStarted(); }, "the race scene");
     game.Wait(10);
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Wait(3);
     game.Do([&] {
         EXPECT_TRUE(gSceneManager.IsPaused());
@@ -114,7 +101,7 @@ TEST(FrontEndScreens, SplashMenusTurntableTrackPreviewAndInRaceMenu) {
         EXPECT_TRUE(gFrontEnd.guiVisible);
         ASSERT_TRUE(game.SaveFrame(shots + "/in_race_menu.png"));
     });
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Wait(2);
     game.Do([] {
         EXPECT_FALSE(gSceneManager.IsPaused());
@@ -140,14 +127,14 @@ TEST(FrontEndScreens, SplashMenusTurntableTrackPreviewAndInRaceMenu) {
         ASSERT_TRUE(game.SaveFrame(shots + "/tournament.png"));
         before = Grab();
     });
-    game.Until([] { return gFrontEnd.previewCycleTimer > 20.0f; });
+    game.WaitUntil([] { return gFrontEnd.previewCycleTimer > 20.0f; }, "the next preview");
     game.Do([&] {
         after = Grab();
         EXPECT_GT(
             ChangedProbes(before, after, 411.0f / 1024, 355.5f / 768, 207.0f / 1024, 184.0f / 768),
             8);
     });
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Click("IDSTD_Back");
     game.Click("IDCS_Back");
     game.Click("IDGS_Main");
@@ -166,7 +153,7 @@ TEST(FrontEndScreens, SplashMenusTurntableTrackPreviewAndInRaceMenu) {
         EXPECT_NE(Text("IDO_Resolution"), "Resolution      800x600x32");
         EXPECT_EQ(ChangedProbes(before, after, 0.0f, 0.0f, 0.15f, 0.15f), 0);
     });
-    game.Key(kEsc);
+    game.Key(DIK_ESCAPE);
     game.Wait(2);
     game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStateMain); });
     ASSERT_TRUE(game.Play(100));

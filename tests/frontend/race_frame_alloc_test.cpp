@@ -64,16 +64,12 @@ private:
     }
 };
 
-// Runs the app as the program does for these options: the manual clock for
-// fixed frames and the seed.
+// Runs the app as the program does for these options, seed included.
 int RunRace(CountingRaceApp* app, const RunOptions& options) {
     SetDialogsEnabled(false);
-    SetManualClock(true);
     std::srand(options.seed);
     app->SetRunOptions(options);
-    const int status = app->Create(nullptr) ? app->Run() : -1;
-    SetManualClock(false);
-    return status;
+    return app->Create(nullptr) ? app->Run() : -1;
 }
 
 RunOptions RaceOptions() {

@@ -13,19 +13,15 @@
 #include "core/frame_globals.h"
 #include "core/services.h"
 #include "frontend/front_end.h"
-#include "game_script.h"
 #include "gui/gui_manager.h"
 #include "platform/dinput8.h"
 #include "race/game_logic.h"
 #include "scene/node_registry.h"
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
+#include "support/game_driver.h"
 
 namespace {
-
-std::string Text(const char* control) {
-    return gGuiManager.GetText(control);
-}
 
 int Switch(const char* type) {
     int enabled = -1;
@@ -35,14 +31,13 @@ int Switch(const char* type) {
 
 class CareerSettings : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(FillGameFolder(dir)); }
     void PlayToTheEnd() {
         ASSERT_TRUE(game.Play());
-        EXPECT_TRUE(game.finished) << game.failure;
+        EXPECT_TRUE(game.ScriptDone());
     }
 
-    ScopedGameDir dir;
-    ScriptedGame game;
+    GameDriver game;
+    const ScopedGameDir& dir = game.Folder();
 };
 
 TEST_F(CareerSettings, RaceSettingsFollowTheDetailLevelTableAndTheWeakAdapter) {
@@ -62,20 +57,19 @@ TEST_F(CareerSettings, RaceSettingsFollowTheDetailLevelTableAndTheWeakAdapter) {
         {7, true, 3, false, 0, 2, 2, true, 1, 0, 0},
     };
     auto original = std::make_shared<std::string>();
-    LeaveSplash(game);
-    CreatePlayer(game, 1, "Tess");
-    Do(game, [original] { *original = gVideoSystem.adapters[0].identifier.Description; });
+    game.LeaveSplash();
+    game.CreatePlayer(1, "Tess");
+    game.Do([original] { *original = gVideoSystem.adapters[0].identifier.Description; });
     for (const Case& c : cases) {
-        Do(game, [c] {
+        game.Do([c] {
             DetailLevel = c.detail;
             std::strcpy(gVideoSystem.adapters[0].identifier.Description,
                         c.weak ? "NVIDIA GeForce2 MX/AGP/SSE2" : "Mesa llvmpipe");
             CurrentProfile.opponents = c.opponents;
             gFrontEnd.StartQuickRace();
         });
-        WaitUntil(
-            game, [] { return gFrontEnd.RaceRunning(); }, "the race");
-        Do(game, [c] {
+        game.WaitUntil([] { return gFrontEnd.RaceRunning(); }, "the race");
+        game.Do([c] {
             SCOPED_TRACE("detail " + std::to_string(c.detail) + (c.weak ? " weak" : ""));
             const TNode_GameLogic* race = gFrontEnd.Race();
             ASSERT_NE(race, nullptr);
@@ -104,39 +98,35 @@ TEST_F(CareerSettings, RaceSettingsFollowTheDetailLevelTableAndTheWeakAdapter) {
             }
             gFrontEnd.LeaveRace();
         });
-        WaitUntil(
-            game, [] { return gFrontEnd.screenState == kStateGameSelect; }, "the menus");
+        game.WaitUntil([] { return gFrontEnd.screenState == kStateGameSelect; }, "the menus");
     }
-    Do(game, [original] {
+    game.Do([original] {
         std::strcpy(gVideoSystem.adapters[0].identifier.Description, original->c_str());
     });
     PlayToTheEnd();
 }
 
 TEST_F(CareerSettings, ApplyRestartsTheDeviceOnlyForANewModeAndRescalesTheCursor) {
-    LeaveSplash(game);
-    Click(game, "IDM_Options");
-    WaitUntil(
-        game, [] { return gFrontEnd.screenState == kStateOptions; }, "the options");
-    Do(game, [] {
+    game.LeaveSplash();
+    game.Click("IDM_Options");
+    game.WaitUntil([] { return gFrontEnd.screenState == kStateOptions; }, "the options");
+    game.Do([] {
         EXPECT_EQ(Text("IDO_Resolution"), "Resolution      800x600x32");
         EXPECT_EQ(Text("IDO_Fullscreen"), "Fullscreen       Off");
     });
-    Click(game, "IDO_Fullscreen");
-    Do(game, [] { EXPECT_EQ(Text("IDO_Fullscreen"), "Fullscreen       On"); });
-    Click(game, "IDO_Fullscreen");
-    Click(game, "IDO_Apply");
-    WaitUntil(
-        game, [] { return gFrontEnd.screenState == kStateMain; }, "the main menu");
-    Do(game, [this] { EXPECT_EQ(game.restores, 0) << "the same mode needs no restart"; });
+    game.Click("IDO_Fullscreen");
+    game.Do([] { EXPECT_EQ(Text("IDO_Fullscreen"), "Fullscreen       On"); });
+    game.Click("IDO_Fullscreen");
+    game.Click("IDO_Apply");
+    game.WaitUntil([] { return gFrontEnd.screenState == kStateMain; }, "the main menu");
+    game.Do([this] { EXPECT_EQ(game.Restores(), 0) << "the same mode needs no restart"; });
 
-    Click(game, "IDM_Options");
-    WaitUntil(
-        game, [] { return gFrontEnd.screenState == kStateOptions; }, "the options");
+    game.Click("IDM_Options");
+    game.WaitUntil([] { return gFrontEnd.screenState == kStateOptions; }, "the options");
     auto stepped = std::make_shared<int>(0);
     // Right arrow on the focused resolution button steps forward.
     for (int i = 0; i < 30; ++i) {
-        game.Add([stepped] {
+        game.Then([stepped] {
             const VideoSettings& w = gFrontEnd.workingVideo;
             if (w.width == 1024 && w.height == 768 && w.bitCount == 32) return true;
             gGuiManager.SetFocus("IDO_Resolution", true);
@@ -144,14 +134,14 @@ TEST_F(CareerSettings, ApplyRestartsTheDeviceOnlyForANewModeAndRescalesTheCursor
             ++*stepped;
             return true;
         });
-        Do(game, [] { InjectKey(DIK_RIGHT, false); });
+        game.Do([] { InjectKey(DIK_RIGHT, false); });
     }
-    Do(game, [] { EXPECT_EQ(Text("IDO_Resolution"), "Resolution      1024x768x32"); });
-    Click(game, "IDO_Fullscreen");
+    game.Do([] { EXPECT_EQ(Text("IDO_Resolution"), "Resolution      1024x768x32"); });
+    game.Click("IDO_Fullscreen");
     auto cursor = std::make_shared<Vec2f>();
-    Click(game, "IDO_Apply");
-    Do(game, [this, cursor] {
-        EXPECT_EQ(game.restores, 1);
+    game.Click("IDO_Apply");
+    game.Do([this, cursor] {
+        EXPECT_EQ(game.Restores(), 1);
         EXPECT_EQ(gFrontEnd.screenState, kStateMain);
         EXPECT_EQ(gVideoSystem.settings.width, 1024);
         EXPECT_EQ(gVideoSystem.settings.windowed, 0);
@@ -175,11 +165,10 @@ TEST_F(CareerSettings, ApplyRestartsTheDeviceOnlyForANewModeAndRescalesTheCursor
 
 TEST_F(CareerSettings, ModeSteppingPassesATwinModeInAnotherFormat) {
     auto saved = std::make_shared<AdapterInfo>();
-    LeaveSplash(game);
-    Click(game, "IDM_Options");
-    WaitUntil(
-        game, [] { return gFrontEnd.screenState == kStateOptions; }, "the options");
-    Do(game, [saved] {
+    game.LeaveSplash();
+    game.Click("IDM_Options");
+    game.WaitUntil([] { return gFrontEnd.screenState == kStateOptions; }, "the options");
+    game.Do([saved] {
         AdapterInfo& adapter = gVideoSystem.adapters[gVideoSystem.currentAdapter];
         *saved = adapter;
         adapter.modeCount = 3;
@@ -189,13 +178,12 @@ TEST_F(CareerSettings, ModeSteppingPassesATwinModeInAnotherFormat) {
     });
     auto seen = std::make_shared<std::vector<std::string>>();
     for (int button : {0, 0, 1}) {
-        Click(game, "IDO_Resolution", button);
-        Do(game, [seen] { seen->push_back(Text("IDO_Resolution")); });
+        game.Click("IDO_Resolution", button);
+        game.Do([seen] { seen->push_back(Text("IDO_Resolution")); });
     }
-    Do(game, [saved] { gVideoSystem.adapters[gVideoSystem.currentAdapter] = *saved; });
-    PressKey(game, DIK_ESCAPE);
-    WaitUntil(
-        game, [] { return gFrontEnd.screenState == kStateMain; }, "the main menu");
+    game.Do([saved] { gVideoSystem.adapters[gVideoSystem.currentAdapter] = *saved; });
+    game.PressKey(DIK_ESCAPE);
+    game.WaitUntil([] { return gFrontEnd.screenState == kStateMain; }, "the main menu");
     PlayToTheEnd();
     EXPECT_EQ(*seen,
               (std::vector<std::string>{"Resolution      1024x768x32", "Resolution      800x600x32",
@@ -204,26 +192,24 @@ TEST_F(CareerSettings, ModeSteppingPassesATwinModeInAnotherFormat) {
 
 TEST_F(CareerSettings, BrightnessAndVolumesActLiveAndEscRestoresThem) {
     dir.WriteFile("game.ini", "95\n100\n5\n");
-    LeaveSplash(game);
-    Click(game, "IDM_Options");
-    WaitUntil(
-        game, [] { return gFrontEnd.screenState == kStateOptions; }, "the options");
-    Click(game, "IDO_Brightness");
-    Do(game, [] {
+    game.LeaveSplash();
+    game.Click("IDM_Options");
+    game.WaitUntil([] { return gFrontEnd.screenState == kStateOptions; }, "the options");
+    game.Click("IDO_Brightness");
+    game.Do([] {
         EXPECT_EQ(gVideoSystem.brightness, 115);
         EXPECT_EQ(gGuiManager.GetValue("IDO_TrBright"), 105);
     });
-    Click(game, "IDO_Sound");
-    Do(game, [] {
+    game.Click("IDO_Sound");
+    game.Do([] {
         EXPECT_EQ(gGuiManager.GetValue("IDO_TrSound"), 100) << "95 + 10 stops at 100";
         EXPECT_EQ(gSoundSystem.SampleVolume(), 100);
     });
-    Click(game, "IDO_Music", 1);
-    Do(game, [] { EXPECT_EQ(gSoundSystem.StreamVolume(), 90); });
-    PressKey(game, DIK_ESCAPE);
-    WaitUntil(
-        game, [] { return gFrontEnd.screenState == kStateMain; }, "the main menu");
-    Do(game, [] {
+    game.Click("IDO_Music", 1);
+    game.Do([] { EXPECT_EQ(gSoundSystem.StreamVolume(), 90); });
+    game.PressKey(DIK_ESCAPE);
+    game.WaitUntil([] { return gFrontEnd.screenState == kStateMain; }, "the main menu");
+    game.Do([] {
         EXPECT_EQ(gVideoSystem.brightness, 100);
         EXPECT_EQ(gSoundSystem.SampleVolume(), 95);
         EXPECT_EQ(gSoundSystem.StreamVolume(), 100);
@@ -231,19 +217,17 @@ TEST_F(CareerSettings, BrightnessAndVolumesActLiveAndEscRestoresThem) {
         EXPECT_FALSE(gGuiManager.IsVisible("IDD_Options"));
         SoundVolume = 5;
     });
-    Click(game, "IDM_Options");
-    WaitUntil(
-        game, [] { return gFrontEnd.screenState == kStateOptions; }, "the options");
-    Click(game, "IDO_Sound", 1);
-    Do(game, [] { EXPECT_EQ(gSoundSystem.SampleVolume(), 0) << "5 - 10 stops at 0"; });
-    Click(game, "IDO_GraphicDet");
-    Click(game, "IDO_Apply");
-    WaitUntil(
-        game, [] { return gFrontEnd.screenState == kStateMain; }, "the main menu");
-    Do(game, [this] {
+    game.Click("IDM_Options");
+    game.WaitUntil([] { return gFrontEnd.screenState == kStateOptions; }, "the options");
+    game.Click("IDO_Sound", 1);
+    game.Do([] { EXPECT_EQ(gSoundSystem.SampleVolume(), 0) << "5 - 10 stops at 0"; });
+    game.Click("IDO_GraphicDet");
+    game.Click("IDO_Apply");
+    game.WaitUntil([] { return gFrontEnd.screenState == kStateMain; }, "the main menu");
+    game.Do([this] {
         EXPECT_EQ(SoundVolume, 0);
         EXPECT_EQ(DetailLevel, 6);
-        EXPECT_EQ(game.restores, 0);
+        EXPECT_EQ(game.Restores(), 0);
     });
     PlayToTheEnd();
     EXPECT_EQ(dir.ReadFile("game.ini"), "0\n100\n6\n");

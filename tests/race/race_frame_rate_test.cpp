@@ -57,7 +57,6 @@ void DriveOneLap(long frameMs, LapResult* result) {
                   "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
                   "MultiSampleType=0\nBrightness=100\n");
     SetDialogsEnabled(false);
-    SetManualClock(true);
     std::srand(1);
     RunOptions options;
     options.noDialogs = true;
@@ -73,7 +72,6 @@ void DriveOneLap(long frameMs, LapResult* result) {
     WatchingRaceApp app;
     app.SetRunOptions(options);
     result->status = app.Create(nullptr) ? app.Run() : -1;
-    SetManualClock(false);
     result->longestFrameMs = app.longestFrameMs;
     result->farthestFromPath = app.farthestFromPath;
     result->resets = app.resets;

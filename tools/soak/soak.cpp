@@ -218,7 +218,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     SetDialogsEnabled(false);
-    SetManualClock(true);
     RunOptions options;
     options.noDialogs = true;
     options.fixedDtMs = kFrameMs;
