@@ -6,6 +6,7 @@
 #include "content_fixture.h"
 #include "formats/bmp_tga.h"
 #include "formats/text_formats.h"
+#include "support/front_end_controls.h"
 
 using formats::ControlKind;
 using formats::LayoutControl;
@@ -13,98 +14,19 @@ using formats::LayoutWindow;
 
 namespace {
 
-// Kinds the front end relies on: B0 = Button style 0, B = any Button or a
-// WinButton, P = Static with a picture, L = Static, S = Slider, A = anything.
-enum class Kind { B0, B, P, L, S, A };
-
-struct Expected {
-    const char* dialog;
-    Kind kind;
-    std::vector<std::string> names;
-};
-
-std::vector<std::string> Numbered(const std::string& prefix, int from, int to) {
-    std::vector<std::string> names;
-    for (int i = from; i <= to; ++i) names.push_back(prefix + std::to_string(i));
-    return names;
-}
-
-const std::vector<Expected>& Inventory() {
-    static const std::vector<Expected> inventory = {
-        {"IDD_Splash", Kind::P, {"IDSP_SS", "IDSP_Splash"}},
-        {"IDD_Splash", Kind::A, {"IDSP_Anykey"}},
-        {"IDD_Main",
-         Kind::B0,
-         {"IDM_Start", "IDM_Options", "IDM_Credits", "IDM_Help", "IDM_TopScores", "IDM_Exit"}},
-        {"IDD_Main", Kind::P, {"IDM_ScreenShot", "IDM_ScreenShot2"}},
-        {"IDD_PlayerSelect", Kind::B0, Numbered("IDPS_PLSEL", 1, 5)},
-        {"IDD_PlayerSelect", Kind::B0, Numbered("IDPS_DelPL", 1, 5)},
-        {"IDD_PlayerSelect", Kind::B, {"IDPS_Back"}},
-        {"IDD_PlayerSelect", Kind::A, Numbered("IDPS_OkPL", 1, 5)},
-        {"IDD_DelProfile", Kind::B0, {"IDDP_Yes", "IDDP_No"}},
-        {"IDD_GameSelect", Kind::B0, {"IDGS_Quick", "IDGS_Tour", "IDGS_Main", "IDGS_Exit"}},
-        {"IDD_GameSelect", Kind::A, {"IDGS_User"}},
-        {"IDD_GameSelect", Kind::P, {"IDGS_ScreenShot", "IDGS_ScreenShot2"}},
-        {"IDD_CarSel", Kind::B, {"IDCS_PrevCar", "IDCS_NextCar", "IDCS_Cont", "IDCS_Back"}},
-        {"IDD_CarSel", Kind::B0, {"IDCS_CarName"}},
-        {"IDD_CarSel",
-         Kind::S,
-         {"IDCS_SLCarSpeed", "IDCS_SLCarAccel", "IDCS_SLCarHandle", "IDCS_SLCarMass"}},
-        {"IDD_TrackSel", Kind::B, {"IDTS_PrevTrack", "IDTS_NextTrack", "IDTS_Cont", "IDTS_Back"}},
-        {"IDD_TrackSel",
-         Kind::B0,
-         {"IDTS_TrackName", "IDTS_Direction", "IDTS_LapsNum", "IDTS_AINum", "IDTS_AIStr"}},
-        {"IDD_TourSel", Kind::B, {"IDTSL_PrevTour", "IDTSL_NextTour", "IDTSL_Cont", "IDTSL_Back"}},
-        {"IDD_TourSel", Kind::B0, {"IDTSL_TourName"}},
-        {"IDD_TourSel", Kind::A, {"IDTSL_TourLaps", "IDTSL_TourTracks", "IDTSL_TourDif"}},
-        {"IDD_SelTourDifficulty", Kind::B0, {"IDSTD_Normal", "IDSTD_Harcore"}},
-        {"IDD_SelTourDifficulty", Kind::B, {"IDSTD_Back"}},
-        {"IDD_ContTour", Kind::B0, {"IDCT_Cont", "IDCT_New"}},
-        {"IDD_ContTour", Kind::B, {"IDCT_Back"}},
-        {"IDD_TourTrackSel",
-         Kind::B,
-         {"IDTTS_PrevTrack", "IDTTS_NextTrack", "IDTTS_Cont", "IDTTS_Back"}},
-        {"IDD_TourTrackSel", Kind::B0, {"IDTTS_TrackName"}},
-        {"IDD_TourTrackSel", Kind::L, Numbered("IDTTS_PlName", 1, 4)},
-        {"IDD_TourTrackSel", Kind::L, Numbered("IDTTS_PlScore", 1, 4)},
-        {"IDD_TourStat", Kind::A, {"IDTST_Label1", "IDTST_Label2"}},
-        {"IDD_TourStat", Kind::L, Numbered("IDTST_PlName", 1, 4)},
-        {"IDD_TourStat", Kind::L, Numbered("IDTST_PlScore", 1, 4)},
-        {"IDD_TourStat", Kind::B, {"IDTST_Ok"}},
-        {"IDD_Message", Kind::A, {"IDM_Label1", "IDM_Label2"}},
-        {"IDD_Message", Kind::B, {"IDM_Ok"}},
-        {"IDD_TopScores", Kind::B, {"IDTPS_PrevTrack", "IDTPS_NextTrack", "IDTPS_Back"}},
-        {"IDD_TopScores", Kind::B0, {"IDTPS_TrackName"}},
-        {"IDD_TopScores", Kind::A, Numbered("IDTPS_PlName", 1, 10)},
-        {"IDD_TopScores", Kind::A, Numbered("IDTPS_PlTime", 1, 10)},
-        {"IDD_Options",
-         Kind::B0,
-         {"IDO_Resolution", "IDO_Fullscreen", "IDO_GraphicDet", "IDO_Brightness", "IDO_Sound",
-          "IDO_Music"}},
-        {"IDD_Options", Kind::S, {"IDO_TrGrDet", "IDO_TrBright", "IDO_TrSound", "IDO_TrMusic"}},
-        {"IDD_Options", Kind::B, {"IDO_Apply", "IDO_Back"}},
-        {"IDD_Help", Kind::B, {"IDH_Back"}},
-        {"IDD_Credits", Kind::B, {"IDC_Back"}},
-        {"IDD_Credits", Kind::P, {"IDC_Static0"}},
-        {"IDD_QuitMenu", Kind::B, {"IDQM_Yes", "IDQM_No"}},
-        {"IDD_GameMenu", Kind::B0, {"IDGM_Resume", "IDGM_Restart", "IDGM_Back"}},
-    };
-    return inventory;
-}
-
-bool KindFits(Kind kind, const LayoutControl& c) {
-    switch (kind) {
-        case Kind::B0:
+bool KindFits(ControlNeed need, const LayoutControl& c) {
+    switch (need) {
+        case ControlNeed::StyleZeroButton:
             return c.kind == ControlKind::kButton && c.style == 0;
-        case Kind::B:
+        case ControlNeed::Button:
             return c.kind == ControlKind::kButton || c.kind == ControlKind::kWinButton;
-        case Kind::P:
+        case ControlNeed::Picture:
             return c.kind == ControlKind::kStatic && c.hasPicture;
-        case Kind::L:
+        case ControlNeed::Label:
             return c.kind == ControlKind::kStatic;
-        case Kind::S:
+        case ControlNeed::Slider:
             return c.kind == ControlKind::kSlider;
-        case Kind::A:
+        case ControlNeed::Anything:
             return true;
     }
     return false;
@@ -146,7 +68,7 @@ TEST(GuiLayout, DefinesEveryDialogAndControlUnderItsNameAndKind) {
     const auto windows = Layout();
     std::set<std::string> expectedDialogs;
     size_t expectedControls = 0;
-    for (const Expected& e : Inventory()) {
+    for (const FrontEndControls& e : FrontEndControlTable()) {
         expectedDialogs.insert(e.dialog);
         const LayoutWindow* w = Find(windows, e.dialog);
         ASSERT_NE(w, nullptr) << e.dialog;
@@ -154,7 +76,7 @@ TEST(GuiLayout, DefinesEveryDialogAndControlUnderItsNameAndKind) {
             ++expectedControls;
             const LayoutControl* c = FindControl(*w, name);
             ASSERT_NE(c, nullptr) << name << " missing from " << e.dialog;
-            EXPECT_TRUE(KindFits(e.kind, *c)) << name << " has the wrong kind";
+            EXPECT_TRUE(KindFits(e.need, *c)) << name << " has the wrong kind";
         }
     }
     EXPECT_EQ(expectedDialogs.size(), 19u);

@@ -37,9 +37,7 @@ TEST(DeviceLoss, MinimisingLosesTheDeviceAndRestoringResetsIt) {
     ScopedGameDir dir;
     SetDialogsEnabled(false);
     // Windowed, so the test does not take over a real desktop.
-    dir.WriteFile("video.ini",
-                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
-                  "MultiSampleType=0\nBrightness=100\n");
+    dir.WriteVideoIni();
     LossRecordingApp app;
     RunOptions options;
     options.frames = 12;

@@ -220,9 +220,7 @@ TEST(FrontEndDialogs, QuickTypingWithinOneFrameKeepsEveryLetterAndItsShift) {
 
 TEST(FrontEndDialogs, AWindowTakesTheSizeOfVideoIniAndItsPointerFollowsAResize) {
     GameDriver game;
-    game.Folder().WriteFile("video.ini",
-                            "FullScreen=0\nWidth=1024\nHeigth=768\nBitCount=32\nZBuffer_Depth=24\n"
-                            "MultiSampleType=0\nBrightness=100\n");
+    game.Folder().WriteVideoIni(1024, 768);
     LeaveSplash(game);
     game.Wait(2);
     game.Do([&game] {

@@ -21,9 +21,7 @@ namespace {
 // The content in a windowed 800 x 600 game.
 void FillGameFolder(const ScopedGameDir& dir) {
     CopyContentInto(dir);
-    dir.WriteFile("video.ini",
-                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
-                  "MultiSampleType=0\nBrightness=100\n");
+    dir.WriteVideoIni();
 }
 
 // Counts operator new in the frames between the start signal and the

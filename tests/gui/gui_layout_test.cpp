@@ -11,101 +11,25 @@
 #include "gui/gui_button.h"
 #include "gui/gui_static.h"
 #include "gui_fixture.h"
+#include "support/front_end_controls.h"
 
 namespace {
 
-// What the front end relies on: B0 a style-0 Button, B any Button or a
-// WinButton, P a Static with a picture, L a Static, S a Slider, A anything.
-enum class Kind { B0, B, P, L, S, A };
-
-struct Needed {
-    const char* dialog;
-    Kind kind;
-    std::vector<std::string> names;
-};
-
-std::vector<std::string> Numbered(const std::string& prefix, int from, int to) {
-    std::vector<std::string> names;
-    for (int i = from; i <= to; ++i) names.push_back(prefix + std::to_string(i));
-    return names;
-}
-
-const std::vector<Needed>& FrontEndNames() {
-    static const std::vector<Needed> names = {
-        {"IDD_Splash", Kind::P, {"IDSP_SS", "IDSP_Splash"}},
-        {"IDD_Splash", Kind::A, {"IDSP_Anykey"}},
-        {"IDD_Main",
-         Kind::B,
-         {"IDM_Start", "IDM_Options", "IDM_Credits", "IDM_Help", "IDM_TopScores", "IDM_Exit"}},
-        {"IDD_Main", Kind::P, {"IDM_ScreenShot", "IDM_ScreenShot2"}},
-        {"IDD_PlayerSelect", Kind::B, Numbered("IDPS_PLSEL", 1, 5)},
-        {"IDD_PlayerSelect", Kind::B, Numbered("IDPS_DelPL", 1, 5)},
-        {"IDD_PlayerSelect", Kind::B, {"IDPS_Back"}},
-        {"IDD_PlayerSelect", Kind::A, Numbered("IDPS_OkPL", 1, 5)},
-        {"IDD_DelProfile", Kind::B, {"IDDP_Yes", "IDDP_No"}},
-        {"IDD_GameSelect", Kind::B, {"IDGS_Quick", "IDGS_Tour", "IDGS_Main", "IDGS_Exit"}},
-        {"IDD_GameSelect", Kind::A, {"IDGS_User"}},
-        {"IDD_GameSelect", Kind::P, {"IDGS_ScreenShot", "IDGS_ScreenShot2"}},
-        {"IDD_CarSel", Kind::B, {"IDCS_PrevCar", "IDCS_NextCar", "IDCS_Cont", "IDCS_Back"}},
-        {"IDD_CarSel", Kind::B0, {"IDCS_CarName"}},
-        {"IDD_CarSel",
-         Kind::S,
-         {"IDCS_SLCarSpeed", "IDCS_SLCarAccel", "IDCS_SLCarHandle", "IDCS_SLCarMass"}},
-        {"IDD_TrackSel", Kind::B, {"IDTS_PrevTrack", "IDTS_NextTrack", "IDTS_Cont", "IDTS_Back"}},
-        {"IDD_TrackSel",
-         Kind::B0,
-         {"IDTS_TrackName", "IDTS_Direction", "IDTS_LapsNum", "IDTS_AINum", "IDTS_AIStr"}},
-        {"IDD_TourSel", Kind::B, {"IDTSL_PrevTour", "IDTSL_NextTour", "IDTSL_Cont", "IDTSL_Back"}},
-        {"IDD_TourSel", Kind::B0, {"IDTSL_TourName"}},
-        {"IDD_TourSel", Kind::A, {"IDTSL_TourLaps", "IDTSL_TourTracks", "IDTSL_TourDif"}},
-        {"IDD_SelTourDifficulty", Kind::B, {"IDSTD_Normal", "IDSTD_Harcore", "IDSTD_Back"}},
-        {"IDD_ContTour", Kind::B, {"IDCT_Cont", "IDCT_New", "IDCT_Back"}},
-        {"IDD_TourTrackSel",
-         Kind::B,
-         {"IDTTS_PrevTrack", "IDTTS_NextTrack", "IDTTS_Cont", "IDTTS_Back"}},
-        {"IDD_TourTrackSel", Kind::B0, {"IDTTS_TrackName"}},
-        {"IDD_TourTrackSel", Kind::L, Numbered("IDTTS_PlName", 1, 4)},
-        {"IDD_TourTrackSel", Kind::L, Numbered("IDTTS_PlScore", 1, 4)},
-        {"IDD_TourStat", Kind::A, {"IDTST_Label1", "IDTST_Label2"}},
-        {"IDD_TourStat", Kind::L, Numbered("IDTST_PlName", 1, 4)},
-        {"IDD_TourStat", Kind::L, Numbered("IDTST_PlScore", 1, 4)},
-        {"IDD_TourStat", Kind::B, {"IDTST_Ok"}},
-        {"IDD_Message", Kind::A, {"IDM_Label1", "IDM_Label2"}},
-        {"IDD_Message", Kind::B, {"IDM_Ok"}},
-        {"IDD_TopScores", Kind::B, {"IDTPS_PrevTrack", "IDTPS_NextTrack", "IDTPS_Back"}},
-        {"IDD_TopScores", Kind::B0, {"IDTPS_TrackName"}},
-        {"IDD_TopScores", Kind::A, Numbered("IDTPS_PlName", 1, 10)},
-        {"IDD_TopScores", Kind::A, Numbered("IDTPS_PlTime", 1, 10)},
-        {"IDD_Options",
-         Kind::B0,
-         {"IDO_Resolution", "IDO_Fullscreen", "IDO_GraphicDet", "IDO_Brightness", "IDO_Sound",
-          "IDO_Music"}},
-        {"IDD_Options", Kind::S, {"IDO_TrGrDet", "IDO_TrBright", "IDO_TrSound", "IDO_TrMusic"}},
-        {"IDD_Options", Kind::B, {"IDO_Apply", "IDO_Back"}},
-        {"IDD_Help", Kind::B, {"IDH_Back"}},
-        {"IDD_Credits", Kind::B, {"IDC_Back"}},
-        {"IDD_Credits", Kind::P, {"IDC_Static0"}},
-        {"IDD_QuitMenu", Kind::B, {"IDQM_Yes", "IDQM_No"}},
-        {"IDD_GameMenu", Kind::B, {"IDGM_Resume", "IDGM_Restart", "IDGM_Back"}},
-    };
-    return names;
-}
-
-bool KindFits(Kind kind, const GuiRegistryEntry& entry) {
-    switch (kind) {
-        case Kind::B0:
+bool KindFits(ControlNeed need, const GuiRegistryEntry& entry) {
+    switch (need) {
+        case ControlNeed::StyleZeroButton:
             return entry.type == kGuiButton &&
                    static_cast<const GUI_Button*>(entry.widget)->style == 0;
-        case Kind::B:
+        case ControlNeed::Button:
             return entry.type == kGuiButton || entry.type == kGuiWinButton;
-        case Kind::P:
+        case ControlNeed::Picture:
             return entry.type == kGuiStatic &&
                    static_cast<const GUI_Static*>(entry.widget)->hasPicture;
-        case Kind::L:
+        case ControlNeed::Label:
             return entry.type == kGuiStatic;
-        case Kind::S:
+        case ControlNeed::Slider:
             return entry.type == kGuiSlider;
-        case Kind::A:
+        case ControlNeed::Anything:
             return true;
     }
     return false;
@@ -130,7 +54,7 @@ TEST_F(LayoutTest, ContentLayoutRegistersEveryDialogAndControlTheFrontEndNames) 
 
     std::vector<std::string> missing, wrongKind, wrongDialog;
     std::vector<std::string> dialogs;
-    for (const Needed& needed : FrontEndNames()) {
+    for (const FrontEndControls& needed : FrontEndControlTable()) {
         if (std::find(dialogs.begin(), dialogs.end(), needed.dialog) == dialogs.end()) {
             dialogs.push_back(needed.dialog);
         }
@@ -140,7 +64,7 @@ TEST_F(LayoutTest, ContentLayoutRegistersEveryDialogAndControlTheFrontEndNames) 
             const GuiRegistryEntry* entry = gGuiManager.Find(name.c_str());
             if (!entry) {
                 missing.push_back(name);
-            } else if (!KindFits(needed.kind, *entry)) {
+            } else if (!KindFits(needed.need, *entry)) {
                 wrongKind.push_back(name);
             } else if (!window || entry->widget->parent != window->widget) {
                 wrongDialog.push_back(name);

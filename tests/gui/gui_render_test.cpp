@@ -126,9 +126,7 @@ public:
 
 TEST(GuiRender, HoverPressAndReleaseOfAButtonShowAndReport) {
     ScopedGameDir dir;
-    dir.WriteFile("video.ini",
-                  "FullScreen=1\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
-                  "MultiSampleType=0\nBrightness=100\n");
+    dir.WriteVideoIni(800, 600, true);
     content::ContentOutput out(dir.Path());
     content::GenerateGui(content::ContentOptions{}, out);
     // The dialogs' pictures come from elsewhere in the content tool; any picture will do.

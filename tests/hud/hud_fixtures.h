@@ -32,9 +32,7 @@ inline void WriteTga(const ScopedGameDir& dir, const std::string& path,
 // An 800 x 600 window, and a font atlas whose every cell is solid white, so a
 // text shows as a white band.
 inline void WriteWindowAndFont(const ScopedGameDir& dir) {
-    dir.WriteFile("video.ini",
-                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
-                  "MultiSampleType=0\nBrightness=100\n");
+    dir.WriteVideoIni();
     WriteTga(dir, "Data/GUI/Font.tga", formats::Image(512, 256, 0xFFFFFFFF));
     std::string widths;
     for (int i = 0; i < 128; ++i) widths += std::to_string(32 + i) + "=30\n";

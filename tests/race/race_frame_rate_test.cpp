@@ -53,9 +53,7 @@ struct LapResult {
 void DriveOneLap(long frameMs, LapResult* result) {
     ScopedGameDir dir;
     ASSERT_NO_FATAL_FAILURE(CopyContentInto(dir));
-    dir.WriteFile("video.ini",
-                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
-                  "MultiSampleType=0\nBrightness=100\n");
+    dir.WriteVideoIni();
     SetDialogsEnabled(false);
     std::srand(1);
     RunOptions options;

@@ -34,12 +34,12 @@ std::string BoxMesh(const std::string& texture) {
     return AsString(formats::WriteEmd(builder.Build()));
 }
 
-std::string SolidBmp(uint32_t argb) { return AsString(formats::WriteBmp(formats::Image(8, 8, argb))); }
+std::string SolidBmp(uint32_t argb) {
+    return AsString(formats::WriteBmp(formats::Image(8, 8, argb)));
+}
 
 void WriteGameFolder(const ScopedGameDir& dir) {
-    dir.WriteFile("video.ini",
-                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
-                  "MultiSampleType=0\nBrightness=100\n");
+    dir.WriteVideoIni();
     // The loading screen's pictures, shown while the scene loads.
     dir.WriteFile("Texture/Loading.tga", AsString(formats::WriteTga(formats::Image(8, 8))));
     dir.WriteFile("Texture/Loading_bar.jpg", SolidBmp(0xFF808080));
@@ -49,7 +49,8 @@ void WriteGameFolder(const ScopedGameDir& dir) {
     dir.WriteFile("Meshes/RedBox.emd", BoxMesh("red.bmp"));
     dir.WriteFile("Meshes/Blue Box.emd", BoxMesh("blue.bmp"));
     // Every glyph cell solid white, every glyph as wide as its cell.
-    dir.WriteFile("Data/GUI/Font.tga", AsString(formats::WriteTga(formats::Image(512, 256, 0xFFFFFFFF))));
+    dir.WriteFile("Data/GUI/Font.tga",
+                  AsString(formats::WriteTga(formats::Image(512, 256, 0xFFFFFFFF))));
     std::string widths;
     for (int i = 0; i < 128; ++i) widths += std::to_string(32 + i) + "=30\n";
     dir.WriteFile("Data/GUI/FontWidth.ini", widths);
@@ -87,7 +88,9 @@ public:
     }
 };
 
-Rgb PixelAt(const SceneApp& app, float fx, float fy) { return app.frame.At(fx, fy); }
+Rgb PixelAt(const SceneApp& app, float fx, float fy) {
+    return app.frame.At(fx, fy);
+}
 
 TEST(SceneRender, DrawsMeshesTextAndTheFadeWhereTheyBelong) {
     ScopedGameDir dir;

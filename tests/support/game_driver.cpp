@@ -76,9 +76,7 @@ void PointAt(const Base_Widget& widget) {
 
 GameDriver::GameDriver() {
     MirrorFolder(ContentFolder(), dir_.Path(), fs::path());
-    dir_.WriteFile("video.ini",
-                   "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
-                   "MultiSampleType=0\nBrightness=100\n");
+    dir_.WriteVideoIni();
     SetDialogsEnabled(false);
 }
 

@@ -35,6 +35,13 @@ void ScopedGameDir::WriteFile(const std::string& relative, const std::string& co
     out << contents;
 }
 
+void ScopedGameDir::WriteVideoIni(int width, int height, bool fullScreen) const {
+    WriteFile("video.ini",
+              "FullScreen=" + std::to_string(fullScreen ? 1 : 0) +
+                  "\nWidth=" + std::to_string(width) + "\nHeigth=" + std::to_string(height) +
+                  "\nBitCount=32\nZBuffer_Depth=24\nMultiSampleType=0\nBrightness=100\n");
+}
+
 std::string ScopedGameDir::ReadFile(const std::string& relative) const {
     std::ifstream in(fs::path(path_) / relative, std::ios::binary);
     std::ostringstream text;

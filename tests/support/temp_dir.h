@@ -12,6 +12,9 @@ public:
 
     const std::string& Path() const { return path_; }
     void WriteFile(const std::string& relative, const std::string& contents) const;
+    // video.ini for a window of that size (32-bit colour, 24-bit depth), or the
+    // same mode full screen.
+    void WriteVideoIni(int width = 800, int height = 600, bool fullScreen = false) const;
     std::string ReadFile(const std::string& relative) const;
     bool Exists(const std::string& relative) const;
 

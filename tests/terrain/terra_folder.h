@@ -17,9 +17,7 @@ inline std::string SolidBmp(uint32_t argb) {
 }
 
 inline void WriteTerraSceneBasics(const ScopedGameDir& dir) {
-    dir.WriteFile("video.ini",
-                  "FullScreen=0\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
-                  "MultiSampleType=0\nBrightness=100\n");
+    dir.WriteVideoIni();
     dir.WriteFile("Data/GUI/Font.tga",
                   AsString(formats::WriteTga(formats::Image(512, 256, 0xFFFFFFFF))));
     std::string widths;
