@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vehicle/car_draw.h"
+
 namespace {
 
 constexpr float kPickupReach = 4.5f;

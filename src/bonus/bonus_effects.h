@@ -5,11 +5,6 @@
 
 #include "bonus/bonus_slot.h"
 
-// Which motion trails the car renderer draws (it owns the value): 4 while
-// the player holds Slow Motion, 2 while the player holds Slow Down;
-// otherwise it keeps its last value.
-extern int gTrailMode;
-
 // The cars that took a bonus this frame, in slot order.
 struct BonusPickups {
     int count = 0;

@@ -7,15 +7,6 @@
 
 class TNode_Terra;
 
-// Bonus kinds as the cars, the HUD and the picture columns number them.
-enum BonusKind : int {
-    kBonusNone = 0,
-    kBonusAcceleration = 1,
-    kBonusSlowDown = 2,
-    kBonusGhostCar = 3,
-    kBonusSlowMotion = 4,
-};
-
 constexpr int kBonusSlots = 4;
 constexpr float kBonusShowTime = 95.0f;  // tenths of a second a bonus is shown
 constexpr float kBonusHoldTime = 7.5f;   // seconds a car holds a bonus

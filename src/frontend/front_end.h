@@ -49,13 +49,6 @@ enum ScreenState : int {
 // Where a presented dialog's y refers to.
 enum class Anchor { kCentred, kTop };
 
-// DirectInput key codes the front end reacts to.
-constexpr int kKeyEscape = 1;
-constexpr int kKeyBackspace = 14;
-constexpr int kKeyEnter = 28;
-constexpr int kKeyG = 34;
-constexpr int kKeyPadEnter = 156;
-
 // Lists store blanks inside names as this byte so a name stays one token.
 constexpr char kStoredBlank = static_cast<char>(0xE0);
 

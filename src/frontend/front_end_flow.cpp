@@ -45,17 +45,17 @@ bool On(const char* control, int event) {
 
 // A button reports its click on release (2) or Enter (5); a window button on release only.
 bool Clicked(const char* control) {
-    if (On(control, 2)) return true;
+    if (On(control, kEventLeftUp)) return true;
     const GuiRegistryEntry* entry = gGuiManager.Find(control);
-    return entry && entry->type != kGuiWinButton && On(control, 5);
+    return entry && entry->type != kGuiWinButton && On(control, kEventEnter);
 }
 
 bool PreviousOf(const char* button, const char* arrow) {
-    return On(button, 2) || On(arrow, 4) || On(arrow, 6);
+    return On(button, kEventLeftUp) || On(arrow, kEventRightUp) || On(arrow, kEventLeftArrow);
 }
 
 bool NextOf(const char* button, const char* arrow) {
-    return On(button, 2) || On(arrow, 2) || On(arrow, 7);
+    return On(button, kEventLeftUp) || On(arrow, kEventLeftUp) || On(arrow, kEventRightArrow);
 }
 
 int Wrap(int value, int count) {
@@ -223,8 +223,8 @@ void FrontEnd::ProcessKeyboard() {
     gInputSystem.ReadKeyboard();
     const DWORD count = gInputSystem.keyboard ? gInputSystem.eventCount : 0;
     const DIDEVICEOBJECTDATA* items = gInputSystem.events;
-    escapePressed_ = gInputSystem.KeyDown(kKeyEscape, 1);
-    gPressed_ = gInputSystem.KeyDown(kKeyG, 1);
+    escapePressed_ = gInputSystem.KeyDown(DIK_ESCAPE, 1);
+    gPressed_ = gInputSystem.KeyDown(DIK_G, 1);
 
     // Decided before the entry handles its keys: the Enter that confirms a name
     // must not also press the next screen's focused button.
@@ -263,9 +263,9 @@ void FrontEnd::HandleNameEntryKeys(const DIDEVICEOBJECTDATA* items, DWORD count)
                 text.back() = static_cast<char>(typed);
                 text += '_';
             }
-        } else if (key == kKeyBackspace) {
+        } else if (key == DIK_BACK) {
             if (text.size() > 1) text.erase(text.size() - 2, 1);
-        } else if (key == kKeyEnter || key == kKeyPadEnter) {
+        } else if (key == DIK_RETURN || key == DIK_NUMPADENTER) {
             confirm = true;
         }
     }
@@ -335,10 +335,10 @@ void FrontEnd::CommandsOfState() {
             OptionsCommands();
             break;
         case kStateHelp:
-            BackTo(On("IDH_Back", 2), "IDD_Help", "IDD_Main", kStateMain);
+            BackTo(On("IDH_Back", kEventLeftUp), "IDD_Help", "IDD_Main", kStateMain);
             break;
         case kStateCredits:
-            BackTo(On("IDC_Back", 2), "IDD_Credits", "IDD_Main", kStateMain);
+            BackTo(On("IDC_Back", kEventLeftUp), "IDD_Credits", "IDD_Main", kStateMain);
             break;
         case kStateQuickCar:
         case kStateTourCar:
@@ -368,7 +368,7 @@ void FrontEnd::CommandsOfState() {
                 ChooseTourDifficulty(0);
             } else if (Clicked("IDSTD_Harcore")) {
                 ChooseTourDifficulty(1);
-            } else if (On("IDSTD_Back", 2) || escapePressed_) {
+            } else if (On("IDSTD_Back", kEventLeftUp) || escapePressed_) {
                 Hide("IDD_SelTourDifficulty");
                 ShowAndFocus("IDD_CarSel");
                 screenState = kStateTourCar;
@@ -378,7 +378,7 @@ void FrontEnd::CommandsOfState() {
             ContinueTourCommands();
             break;
         case kStateTourRace:
-            if (On("IDTTS_Back", 2)) {
+            if (On("IDTTS_Back", kEventLeftUp)) {
                 Hide("IDD_TourTrackSel");
                 FocusBack("IDD_GameSelect");
                 screenState = kStateGameSelect;
@@ -388,7 +388,8 @@ void FrontEnd::CommandsOfState() {
             break;
         case kStateUnlockMessage:
         case kStateTourStandings:
-            if (On(screenState == kStateUnlockMessage ? "IDM_Ok" : "IDTST_Ok", 2) || escapePressed_)
+            if (On(screenState == kStateUnlockMessage ? "IDM_Ok" : "IDTST_Ok", kEventLeftUp) ||
+                escapePressed_)
                 ShowNextUnlock();
             break;
         case kStateTopRacers:
@@ -466,7 +467,7 @@ void FrontEnd::PlayerSelectCommands() {
             return;
         }
     }
-    if (On("IDPS_Back", 2) || (escapePressed_ && !nameEntry)) {
+    if (On("IDPS_Back", kEventLeftUp) || (escapePressed_ && !nameEntry)) {
         Hide("IDD_PlayerSelect");
         FocusBack("IDD_Main");
         screenState = kStateMain;
@@ -515,7 +516,7 @@ void FrontEnd::CarCommands() {
     } else if (NextOf("IDCS_NextCar", "IDCS_CarName")) {
         car = Wrap(car + 1, count);
         RefreshCarBars(car);
-    } else if (On("IDCS_Cont", 2) || On("IDCS_CarName", 5)) {
+    } else if (On("IDCS_Cont", kEventLeftUp) || On("IDCS_CarName", kEventEnter)) {
         if (!CarUnlocked(car)) return;
         Hide("IDD_CarSel");
         if (tour) {
@@ -526,7 +527,7 @@ void FrontEnd::CarCommands() {
             displayedTrack = CurrentProfile.quickTrack;
             screenState = kStateQuickTrack;
         }
-    } else if (On("IDCS_Back", 2) || escapePressed_) {
+    } else if (On("IDCS_Back", kEventLeftUp) || escapePressed_) {
         Hide("IDD_CarSel");
         ShowAndFocus("IDD_GameSelect");
         screenState = kStateGameSelect;
@@ -542,26 +543,26 @@ void FrontEnd::TrackCommands() {
     } else if (NextOf("IDTS_NextTrack", "IDTS_TrackName")) {
         p.quickTrack = Wrap(p.quickTrack + 1, count);
         displayedTrack = p.quickTrack;
-    } else if (On("IDTS_Direction", 2) || On("IDTS_Direction", 4) || On("IDTS_Direction", 6) ||
-               On("IDTS_Direction", 7)) {
+    } else if (On("IDTS_Direction", kEventLeftUp) || On("IDTS_Direction", kEventRightUp) ||
+               On("IDTS_Direction", kEventLeftArrow) || On("IDTS_Direction", kEventRightArrow)) {
         p.direction = 1 - p.direction;
-    } else if (On("IDTS_LapsNum", 2) || On("IDTS_LapsNum", 7)) {
+    } else if (On("IDTS_LapsNum", kEventLeftUp) || On("IDTS_LapsNum", kEventRightArrow)) {
         p.laps += 2;
         if (p.laps > kMaxLaps) p.laps = kMinLaps;
-    } else if (On("IDTS_LapsNum", 4) || On("IDTS_LapsNum", 6)) {
+    } else if (On("IDTS_LapsNum", kEventRightUp) || On("IDTS_LapsNum", kEventLeftArrow)) {
         p.laps -= 2;
         if (p.laps < kMinLaps) p.laps = kMaxLaps;
-    } else if (On("IDTS_AINum", 2) || On("IDTS_AINum", 7)) {
+    } else if (On("IDTS_AINum", kEventLeftUp) || On("IDTS_AINum", kEventRightArrow)) {
         if (++p.opponents > 3) p.opponents = 0;
-    } else if (On("IDTS_AINum", 4) || On("IDTS_AINum", 6)) {
+    } else if (On("IDTS_AINum", kEventRightUp) || On("IDTS_AINum", kEventLeftArrow)) {
         if (--p.opponents < 0) p.opponents = 3;
-    } else if (On("IDTS_AIStr", 2) || On("IDTS_AIStr", 7)) {
+    } else if (On("IDTS_AIStr", kEventLeftUp) || On("IDTS_AIStr", kEventRightArrow)) {
         if (++p.difficulty > 2) p.difficulty = 0;
-    } else if (On("IDTS_AIStr", 4) || On("IDTS_AIStr", 6)) {
+    } else if (On("IDTS_AIStr", kEventRightUp) || On("IDTS_AIStr", kEventLeftArrow)) {
         if (--p.difficulty < 0) p.difficulty = 2;
-    } else if (On("IDTS_Cont", 2) || On("IDTS_TrackName", 5)) {
+    } else if (On("IDTS_Cont", kEventLeftUp) || On("IDTS_TrackName", kEventEnter)) {
         if (TrackUnlocked(p.quickTrack)) StartQuickRace();
-    } else if (On("IDTS_Back", 2) || escapePressed_) {
+    } else if (On("IDTS_Back", kEventLeftUp) || escapePressed_) {
         Hide("IDD_TrackSel");
         gGuiManager.SetOnTop("IDD_CarSel", true);
         ShowAndFocus("IDD_CarSel");
@@ -601,7 +602,7 @@ void FrontEnd::ContinueTourCommands() {
     } else if (Clicked("IDCT_Cont")) {
         Hide("IDD_ContTour");
         ResumeTournament();
-    } else if (On("IDCT_Back", 2) || escapePressed_) {
+    } else if (On("IDCT_Back", kEventLeftUp) || escapePressed_) {
         Hide("IDD_ContTour");
         ShowAndFocus("IDD_GameSelect");
         screenState = kStateGameSelect;
@@ -615,12 +616,12 @@ void FrontEnd::TopRacersCommands() {
     } else if (NextOf("IDTPS_NextTrack", "IDTPS_TrackName")) {
         displayedTrack = Wrap(displayedTrack + 1, count);
     } else {
-        BackTo(On("IDTPS_Back", 2), "IDD_TopScores", "IDD_Main", kStateMain);
+        BackTo(On("IDTPS_Back", kEventLeftUp), "IDD_TopScores", "IDD_Main", kStateMain);
     }
 }
 
 void FrontEnd::RecordMessageCommands() {
-    if (!On("IDM_Ok", 2) && !escapePressed_) return;
+    if (!On("IDM_Ok", kEventLeftUp) && !escapePressed_) return;
     Hide("IDD_Message");
     if (screenState == kStateQuickRecord) {
         Fill("IDD_GameSelect");

@@ -24,10 +24,10 @@ bool On(const char* name, std::initializer_list<int> events) {
     return false;
 }
 
-// +1 for events 2 and 7 (click, Right), -1 for 4 and 6 (right click, Left), else 0.
+// +1 for a click or Right, -1 for a right click or Left, else 0.
 int StepOf(const char* name) {
-    if (On(name, {2, 7})) return 1;
-    if (On(name, {4, 6})) return -1;
+    if (On(name, {kEventLeftUp, kEventRightArrow})) return 1;
+    if (On(name, {kEventRightUp, kEventLeftArrow})) return -1;
     return 0;
 }
 
@@ -95,17 +95,18 @@ void FrontEnd::SetOptionVolumes(int sound, int music) {
 }
 
 void FrontEnd::OptionsCommands() {
-    if (On("IDO_Resolution", {2, 7})) {
+    if (On("IDO_Resolution", {kEventLeftUp, kEventRightArrow})) {
         StepMode(true);
-    } else if (On("IDO_Resolution", {4, 6})) {
+    } else if (On("IDO_Resolution", {kEventRightUp, kEventLeftArrow})) {
         StepMode(false);
-    } else if (On("IDO_Fullscreen", {2, 4, 6, 7})) {
+    } else if (On("IDO_Fullscreen",
+                  {kEventLeftUp, kEventRightUp, kEventLeftArrow, kEventRightArrow})) {
         workingVideo.windowed = workingVideo.windowed ? 0 : 1;
-    } else if (On("IDO_TrGrDet", {10})) {
+    } else if (On("IDO_TrGrDet", {kEventSlider})) {
         gGuiManager.SetFocus("IDO_GraphicDet", true);
     } else if (const int step = StepOf("IDO_GraphicDet")) {
         gGuiManager.SetValue("IDO_TrGrDet", gGuiManager.GetValue("IDO_TrGrDet") + step);
-    } else if (On("IDO_TrBright", {10})) {
+    } else if (On("IDO_TrBright", {kEventSlider})) {
         gGuiManager.SetFocus("IDO_Brightness", true);
         gVideoSystem.brightness = gGuiManager.GetValue("IDO_TrBright") + kBrightnessOffset;
         gVideoSystem.ApplyBrightness();
@@ -114,7 +115,7 @@ void FrontEnd::OptionsCommands() {
                              gGuiManager.GetValue("IDO_TrBright") + step * kBrightnessStep);
         gVideoSystem.brightness = gGuiManager.GetValue("IDO_TrBright") + kBrightnessOffset;
         gVideoSystem.ApplyBrightness();
-    } else if (On("IDO_TrSound", {10})) {
+    } else if (On("IDO_TrSound", {kEventSlider})) {
         gGuiManager.SetFocus("IDO_Sound", true);
         gSoundSystem.SetSampleVolume(gGuiManager.GetValue("IDO_TrSound"));
         gSoundSystem.PlaySample(clickSample, false);
@@ -123,16 +124,16 @@ void FrontEnd::OptionsCommands() {
                              gGuiManager.GetValue("IDO_TrSound") + step * kVolumeStep);
         gSoundSystem.SetSampleVolume(gGuiManager.GetValue("IDO_TrSound"));
         gSoundSystem.PlaySample(clickSample, false);
-    } else if (On("IDO_TrMusic", {10})) {
+    } else if (On("IDO_TrMusic", {kEventSlider})) {
         gGuiManager.SetFocus("IDO_Music", true);
         gSoundSystem.SetStreamVolume(gGuiManager.GetValue("IDO_TrMusic"));
     } else if (const int step = StepOf("IDO_Music")) {
         gGuiManager.SetValue("IDO_TrMusic",
                              gGuiManager.GetValue("IDO_TrMusic") + step * kVolumeStep);
         gSoundSystem.SetStreamVolume(gGuiManager.GetValue("IDO_TrMusic"));
-    } else if (On("IDO_Back", {2}) || escapePressed_) {
+    } else if (On("IDO_Back", {kEventLeftUp}) || escapePressed_) {
         CancelOptions();
-    } else if (On("IDO_Apply", {2})) {
+    } else if (On("IDO_Apply", {kEventLeftUp})) {
         ApplyOptions();
     }
 }

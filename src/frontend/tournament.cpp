@@ -237,20 +237,24 @@ void FrontEnd::TournamentCommands() {
     switch (screenState) {
         case kStateTourSelect: {
             int step = 0;
-            if (On("IDTSL_PrevTour", {2}) || On("IDTSL_TourName", {4, 6})) step = -1;
-            if (On("IDTSL_NextTour", {2}) || On("IDTSL_TourName", {2, 7})) step = 1;
+            if (On("IDTSL_PrevTour", {kEventLeftUp}) ||
+                On("IDTSL_TourName", {kEventRightUp, kEventLeftArrow}))
+                step = -1;
+            if (On("IDTSL_NextTour", {kEventLeftUp}) ||
+                On("IDTSL_TourName", {kEventLeftUp, kEventRightArrow}))
+                step = 1;
             if (step != 0 && tourCount > 0) {
                 int& index = CurrentProfile.tournamentIndex;
                 index = ((index + step) % tourCount + tourCount) % tourCount;
                 currentRace = 0;
                 previewCycleTimer = 0.0f;
                 displayedTrack = TourRaceTrack(0);
-            } else if (On("IDTSL_Back", {2}) || escapePressed_) {
+            } else if (On("IDTSL_Back", {kEventLeftUp}) || escapePressed_) {
                 gGuiManager.SetVisible("IDD_TourSel", false);
                 gGuiManager.SetVisible("IDD_SelTourDifficulty", true);
                 FocusBack("IDD_SelTourDifficulty");
                 screenState = kStateTourDifficulty;
-            } else if (On("IDTSL_Cont", {2}) || On("IDTSL_TourName", {5})) {
+            } else if (On("IDTSL_Cont", {kEventLeftUp}) || On("IDTSL_TourName", {kEventEnter})) {
                 const TourRecord* tour = SelectedTour();
                 if (tour && HoldsName(CurrentProfile.unlockedTours, tour->name.View()))
                     StartTournament();
@@ -259,12 +263,16 @@ void FrontEnd::TournamentCommands() {
         }
         case kStateTourRace: {
             int step = 0;
-            if (On("IDTTS_PrevTrack", {2}) || On("IDTTS_TrackName", {4, 6})) step = -1;
-            if (On("IDTTS_NextTrack", {2}) || On("IDTTS_TrackName", {2, 7})) step = 1;
+            if (On("IDTTS_PrevTrack", {kEventLeftUp}) ||
+                On("IDTTS_TrackName", {kEventRightUp, kEventLeftArrow}))
+                step = -1;
+            if (On("IDTTS_NextTrack", {kEventLeftUp}) ||
+                On("IDTTS_TrackName", {kEventLeftUp, kEventRightArrow}))
+                step = 1;
             if (step != 0 && races > 0) {
                 currentRace = ((currentRace + step) % races + races) % races;
                 displayedTrack = TourRaceTrack(currentRace);
-            } else if (On("IDTTS_Cont", {2}) || On("IDTTS_TrackName", {5})) {
+            } else if (On("IDTTS_Cont", {kEventLeftUp}) || On("IDTTS_TrackName", {kEventEnter})) {
                 StartTourRace();
             }
             break;

@@ -349,8 +349,8 @@ void TNode_GameLogic::CountResets() {
         const RaceCar& car = gRaceCars[slot];
         // A reset starts the car blinking from the beginning; the Ghost Car
         // bonus holds the blink time at 1.0 every frame, which is no reset.
-        const bool reset = car.bonus != 3 && ((car.blinking && !lastBlinking_[slot]) ||
-                                              car.blinkTime < lastBlinkTime_[slot]);
+        const bool reset = car.bonus != kBonusGhostCar && ((car.blinking && !lastBlinking_[slot]) ||
+                                                           car.blinkTime < lastBlinkTime_[slot]);
         if (reset) resetCounts_[slot] += 1;
         lastBlinking_[slot] = car.blinking;
         lastBlinkTime_[slot] = car.blinkTime;

@@ -52,7 +52,7 @@ void UpdateCarBlinking() {
     for (int i = 0; i < kCarSlots; ++i) {
         if (!CarSlotUsed(i)) continue;
         RaceCar& car = gRaceCars[i];
-        if (car.bonus == 3) {
+        if (car.bonus == kBonusGhostCar) {
             car.blinking = true;
             car.blinkTime = 1.0f;
             continue;

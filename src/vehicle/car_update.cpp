@@ -25,11 +25,11 @@ void DriveFactors(const RaceCar& car, float* a, float* s) {
                 *s = 3.0f * float(car.difficulty) - 1.5f + car.catchUp;
                 break;
         }
-        if (car.bonus == 1) *a *= 1.25f, *s += 1.75f;
-        if (car.bonus == 2) *a *= 0.85f, *s -= 2.0f;
+        if (car.bonus == kBonusAcceleration) *a *= 1.25f, *s += 1.75f;
+        if (car.bonus == kBonusSlowDown) *a *= 0.85f, *s -= 2.0f;
     } else {
-        if (car.bonus == 1) *a = 1.25f, *s = 2.0f;
-        if (car.bonus == 2) *s = -2.0f;
+        if (car.bonus == kBonusAcceleration) *a = 1.25f, *s = 2.0f;
+        if (car.bonus == kBonusSlowDown) *s = -2.0f;
     }
 }
 

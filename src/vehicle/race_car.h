@@ -30,6 +30,15 @@ constexpr int kCarCollisionIdBase = 15;  // slot + 15
 constexpr int kSceneryCollisionId = 1;   // physics objects of the scene
 constexpr int kCrashChannels = 7;
 
+// Bonus kinds as the cars, the HUD and the picture columns number them.
+enum BonusKind : int {
+    kBonusNone = 0,
+    kBonusAcceleration = 1,
+    kBonusSlowDown = 2,
+    kBonusGhostCar = 3,
+    kBonusSlowMotion = 4,
+};
+
 struct RaceCar {
     // Ground-shadow patch: max x, min x, max y, min y, max z, min z.
     float shadowBounds[6] = {};
@@ -49,7 +58,7 @@ struct RaceCar {
     float speedScale = 1.0f;     // down to 0.45 under Slow Down / Slow Motion
     float segmentProgress = 0.0f;
     int carBeside = 0, carAhead = 0;
-    int bonus = 0;  // 0 none, 1 Acceleration, 2 Slow Down, 3 Ghost Car, 4 Slow Motion
+    int bonus = kBonusNone;
     float bonusTime = 0.0f;
     D3DXVECTOR3 trackPoint = {0, 0, 0};
     D3DXVECTOR3 resetPoint = {0, 0, 0};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bonus/bonus_effects.h"
+#include "vehicle/car_draw.h"
 
 namespace {
 
