@@ -151,8 +151,7 @@ bool FrontEnd::LaunchRace(const char* scene, int laps, int playerCar, const int 
     SetRaceGfxSwitches(level, weak);
 
     TNode_GameLogic* race = nullptr;
-    if (gSceneManager.LoadScene(scene) == 0)
-        race = dynamic_cast<TNode_GameLogic*>(gSceneManager.FindNode("GameLogic").node);
+    if (gSceneManager.LoadScene(scene) == 0) race = FindRaceNode();
     if (race) {
         const int cars[kCarSlots] = {playerCar, opponentCars[0], opponentCars[1], opponentCars[2]};
         WriteRaceSettings(race, level, weak, laps, cars, difficulty);

@@ -280,5 +280,5 @@ bool FrontEnd::RaceRunning() const {
 
 TNode_GameLogic* FrontEnd::Race() const {
     if (!RaceRunning()) return nullptr;
-    return dynamic_cast<TNode_GameLogic*>(gSceneManager.FindNode("GameLogic").node);
+    return FindRaceNode();
 }

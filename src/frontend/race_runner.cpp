@@ -152,7 +152,7 @@ void RaceRunner::DrawOpponentNames() {
 }
 
 TNode_GameLogic* RaceRunner::Race() const {
-    return dynamic_cast<TNode_GameLogic*>(gSceneManager.FindNode("GameLogic").node);
+    return FindRaceNode();
 }
 
 bool RaceRunner::PlayerFinished() const {

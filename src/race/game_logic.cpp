@@ -23,6 +23,12 @@
 const NodeDesc<TNode_GameLogic> kGameLogicDesc("GameLogic", "SceneController", false);
 TNode_GameLogic* gCurrentRace = nullptr;
 
+TNode_GameLogic* FindRaceNode() {
+    TNode* node = gSceneManager.FindNode("GameLogic").node;
+    if (!node || node->GetDesc() != &kGameLogicDesc) return nullptr;
+    return static_cast<TNode_GameLogic*>(node);
+}
+
 namespace {
 
 constexpr float kDegrees = 0.017453292f;

@@ -157,3 +157,6 @@ private:
 extern const NodeDesc<TNode_GameLogic> kGameLogicDesc;
 // The race controller of the running race, set at its initialisation.
 extern TNode_GameLogic* gCurrentRace;
+
+// The loaded scene's "GameLogic" node when it is of the race type, else null.
+TNode_GameLogic* FindRaceNode();
