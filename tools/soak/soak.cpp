@@ -22,6 +22,7 @@
 #include "core/run_options.h"
 #include "data/profile.h"
 #include "data/track_list.h"
+#include "frontend/career.h"
 #include "frontend/front_end.h"
 #include "gui/gui_manager.h"
 #include "gui/widget.h"
@@ -174,10 +175,8 @@ private:
             const Profile& p = CurrentProfile;
             const bool known =
                 p.quickTrack >= 0 && p.quickTrack < static_cast<int>(TrackList.size());
-            std::string track =
-                known ? std::string(TrackList[size_t(p.quickTrack)].name.View()) : "?";
-            for (char& c : track)
-                if (static_cast<unsigned char>(c) == 0xE0) c = ' ';
+            const std::string track =
+                known ? ShownName(TrackList[size_t(p.quickTrack)].name.View()) : "?";
             std::printf("race %3d: resident %4ld MB, high-water %4ld MB  %s %s\n", race,
                         memory.residentKb / 1024, memory.peakKb / 1024, track.c_str(),
                         p.direction ? "backward" : "forward");
