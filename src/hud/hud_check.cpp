@@ -57,8 +57,7 @@ void CheckFont(std::vector<std::string>* problems) {
 
 std::vector<std::string> RaceOverlayProblems() {
     std::vector<std::string> problems;
-    TNode* race = gSceneManager.FindNode("GameLogic").node;
-    if (!race || race->GetDesc() != &kGameLogicDesc) return problems;
+    if (!FindRaceNode()) return problems;
     CheckHud(&problems);
     CheckFont(&problems);
     return problems;

@@ -438,8 +438,8 @@ bool BulletSimulator::SetTerrainMesh(const PhysTriangleMesh& mesh, const PhysTer
     terrainArray_ = std::make_unique<btTriangleIndexVertexArray>(
         mesh.triangleCount, terrainIndices_.data(), int(3 * sizeof(int32_t)), mesh.vertexCount,
         terrainVertices_.data(), int(3 * sizeof(float)));
-    // The bounds are known here; otherwise the shape finds them by walking
-    // every triangle six times.
+    // One walk over the vertices gives the bounds; left to itself the shape
+    // finds them by walking every triangle six times.
     btVector3 lo(SIMD_INFINITY, SIMD_INFINITY, SIMD_INFINITY), hi = -lo;
     for (size_t i = 0; i < floats; i += 3) {
         const btVector3 v(mesh.vertices[i], mesh.vertices[i + 1], mesh.vertices[i + 2]);
