@@ -13,12 +13,12 @@
 #include "core/app.h"
 #include "core/device_services.h"
 #include "core/frame_globals.h"
-#include "core/services.h"
 #include "formats/bmp_tga.h"
 #include "formats/emd.h"
 #include "meshes/mesh_builder.h"
 #include "render/view_frustum.h"
 #include "scene/scene_manager.h"
+#include "video/video_system.h"
 
 namespace {
 

@@ -7,16 +7,20 @@
 #include <ctime>
 
 #include "core/frame_globals.h"
-#include "core/services.h"
 #include "data/top_racers.h"
 #include "frontend/data_validator.h"
 #include "frontend/front_end.h"
+#include "gui/font_node.h"
 #include "gui/gui_manager.h"
+#include "physics/physics_node.h"
+#include "race/game_logic.h"
+#include "render/octree_node.h"
+#include "scene/fade.h"
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
+#include "terrain/terra.h"
 #include "vehicle/car_draw.h"
-
-int gBrightnessBackup = 100;
+#include "video/video_system.h"
 
 namespace {
 
@@ -72,13 +76,6 @@ int DetailLevelForTextureMemory(UINT bytes) {
     if (megabytes < 128) return 5;  // level 4 only ever comes from the options
     if (megabytes < 256) return 6;
     return 7;
-}
-
-bool IsWeakAdapterDescription(const char* description) {
-    char copy[256];
-    std::strncpy(copy, description ? description : "", sizeof copy - 1);
-    copy[sizeof copy - 1] = '\0';
-    return std::strstr(copy, "GeForce2") != nullptr || std::strstr(copy, "GeForce4 44") != nullptr;
 }
 
 void C_App::SaveSettings(FILE* out) {
@@ -178,11 +175,26 @@ void C_App::SetupRenderStates() {
 void C_App::DetectDetailLevel() {
     SoundVolume = 100;
     MusicVolume = 100;
-    gBrightnessBackup = 100;
     if (Device()) DetailLevel = DetailLevelForTextureMemory(Device()->GetAvailableTextureMem());
 }
 
+void RegisterNodeTypes() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    // This order is the registry's listing order.
+    RegisterRenderNodeTypes();
+    RegisterTerrainNodeTypes();
+    RegisterSceneNodeTypes();
+    RegisterGuiNodeTypes();
+    RegisterRaceNodeTypes();
+    RegisterPhysicsNodeTypes();
+}
+
 void C_App::InitGame() {
+    RegisterNodeTypes();
+    // A given seed makes a run repeatable; otherwise the time seeds it.
+    std::srand(Options().hasSeed ? Options().seed : static_cast<unsigned>(std::time(nullptr)));
     if (Options().validateData) {
         gSceneManager.Setup(Device());
         const ValidationReport report = ValidateGameData(Device(), stdout);
@@ -204,8 +216,6 @@ void C_App::InitGame() {
     }
     frontEnd_ = true;
     gFrontEnd.Reset();
-    // A given seed makes a run repeatable; otherwise the time seeds it.
-    std::srand(Options().hasSeed ? Options().seed : static_cast<unsigned>(std::time(nullptr)));
     gFrontEnd.InitGame(Device());
 }
 

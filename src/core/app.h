@@ -34,7 +34,6 @@ private:
 
 // The level of detail for a first start, from free texture memory in bytes.
 int DetailLevelForTextureMemory(UINT bytes);
-// True for the two low-end chips the race turns effects down for.
-bool IsWeakAdapterDescription(const char* description);
-// The options screen's copy of the brightness, restored when it is cancelled.
-extern int gBrightnessBackup;
+// Fills the node registry with every node and companion type the scene files
+// may name, once; later calls do nothing. InitGame makes it first thing.
+void RegisterNodeTypes();

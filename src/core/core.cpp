@@ -5,10 +5,12 @@
 
 #include "core/device_services.h"
 #include "core/frame_globals.h"
-#include "core/services.h"
+#include "core/log_file.h"
 #include "data/data_file.h"
+#include "input/input_system.h"
 #include "platform/files.h"
 #include "platform/image_write.h"
+#include "video/video_system.h"
 
 Vec2f CursorPos = {200.0f, 200.0f};
 Vec2f ScreenSize = {640.0f, 480.0f};

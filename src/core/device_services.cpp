@@ -1,8 +1,11 @@
 #include "core/device_services.h"
 
 #include "core/frame_globals.h"
-#include "core/services.h"
+#include "render/buffer_pool.h"
+#include "render/mesh_cache.h"
+#include "render/texture_cache.h"
 #include "scene/scene_manager.h"
+#include "video/video_system.h"
 
 // Each cache or input device joins here as it arrives, keeping the frame's
 // order in one place.

@@ -24,3 +24,6 @@ private:
     FILE* stream_ = nullptr;
     bool open_ = false;
 };
+
+// The one log of the run (defined by the frame).
+extern LogFile gLogFile;

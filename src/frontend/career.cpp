@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/app.h"
 #include "core/frame_globals.h"
-#include "core/services.h"
 #include "data/car_list.h"
 #include "data/playlist.h"
 #include "data/profile.h"
@@ -27,6 +25,7 @@
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
 #include "vehicle/race_car.h"
+#include "video/video_system.h"
 
 namespace {
 

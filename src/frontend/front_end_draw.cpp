@@ -5,14 +5,17 @@
 #include <string_view>
 
 #include "core/frame_globals.h"
-#include "core/services.h"
 #include "data/car_list.h"
 #include "data/track_list.h"
 #include "frontend/front_end.h"
 #include "frontend/race_launch.h"
 #include "gui/gui_manager.h"
 #include "gui/gui_skin.h"
+#include "render/buffer_pool.h"
+#include "render/mesh_cache.h"
+#include "render/texture_cache.h"
 #include "scene/scene_manager.h"
+#include "video/video_system.h"
 
 namespace {
 

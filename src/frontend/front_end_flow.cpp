@@ -7,16 +7,17 @@
 #include <string>
 
 #include "core/frame_globals.h"
-#include "core/services.h"
 #include "data/car_list.h"
 #include "data/track_list.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_timing.h"
 #include "gui/gui_manager.h"
+#include "input/input_system.h"
 #include "platform/system.h"
 #include "race/game_logic.h"
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
+#include "video/video_system.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "core/core.h"
 #include "core/frame_globals.h"
-#include "core/services.h"
 #include "frontend/front_end.h"
 #include "gui/gui_manager.h"
 #include "sound/sound_system.h"
+#include "video/video_system.h"
 
 namespace {
 

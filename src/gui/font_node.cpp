@@ -5,6 +5,7 @@
 
 #include "gui/bitmap_font.h"
 #include "render/buffer_pool.h"
+#include "scene/node_registry.h"
 #include "scene/scene_reader.h"
 
 const NodeDesc<TNode_Font> kFontDesc("Font", "PostEffects");
@@ -147,3 +148,5 @@ int TNode_Font::FindItem(const char* name) const {
     }
     return -1;
 }
+
+void RegisterGuiNodeTypes() { RegisterNodeDesc(&kFontDesc); }

@@ -45,3 +45,6 @@ public:
 };
 
 extern const NodeDesc<TNode_Font> kFontDesc;
+
+// Adds gui/'s node types to the registry: "Font".
+void RegisterGuiNodeTypes();

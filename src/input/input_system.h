@@ -43,3 +43,6 @@ private:
     bool ShiftHeldAt(DWORD index) const;
     bool Fail(const char* step);
 };
+
+// The one input system (defined by the frame).
+extern InputSystem gInputSystem;

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "render/mesh_cache.h"
+#include "scene/node_registry.h"
 #include "scene/scene_reader.h"
-#include "vehicle/race_car.h"
 
+PhysSimulator* gRaceSimulator = nullptr;
 const TNode_GFX_Physics_Desc kPhysicsDesc;
 
 namespace {
@@ -219,3 +220,5 @@ void TNode_GFX_Physics::Stop() {
 void TNode_GFX_Physics::Release() {
     primitives.clear();
 }
+
+void RegisterPhysicsNodeTypes() { RegisterGfxDesc(&kPhysicsDesc); }

@@ -21,6 +21,12 @@ struct PhysicsPrimitive {
 constexpr int kMaxPhysicsPrimitives = 64;
 constexpr float kMaxPhysicsExtent = 100000.0f;
 
+constexpr int kSceneryCollisionId = 1;  // physics objects of the scene
+
+// The race's simulator (null when no race runs); the physics companions and the
+// cars add their bodies to it at start.
+extern PhysSimulator* gRaceSimulator;
+
 class TNode_GFX_Physics : public TNode_GFX {
 public:
     D3DXVECTOR3 savedPos = {0, 0, 0};
@@ -60,3 +66,6 @@ public:
 };
 
 extern const TNode_GFX_Physics_Desc kPhysicsDesc;
+
+// Adds physics/'s companion type to the registry: "Physics".
+void RegisterPhysicsNodeTypes();

@@ -7,14 +7,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/services.h"
 #include "data/car_list.h"
 #include "data/playlist.h"
 #include "effects/dust.h"
 #include "effects/particle_system.h"
-#include "hud/race_hud.h"
+#include "physics/physics_node.h"
+#include "race/hud.h"
+#include "race/loader.h"
+#include "race/race_hud.h"
 #include "render/view_frustum.h"
 #include "scene/fade.h"
+#include "scene/node_registry.h"
 #include "sound/sound_system.h"
 #include "terrain/terra.h"
 #include "track/opponent.h"
@@ -149,7 +152,7 @@ void TNode_GameLogic::Start() {
     if (!terra || !terra->HasGrid() || waypoints.size() < 2) return;
     simulator_ = CreateRaceSimulator(gSceneManager.CountSceneObjects(), terra);
     if (!simulator_) return;
-    gCarDriver = DriveRaceCar;
+    gCarDriver = [](RaceCar& car) { DriveRaceCar(car, CurrentRaceTrack()); };
 
     const Waypoint& last = waypoints.back();
     const Waypoint& first = waypoints.front();
@@ -225,10 +228,7 @@ void TNode_GameLogic::Resume() {
 void TNode_GameLogic::Stop() {
     StopEngineSounds();
     gSoundSystem.StopMusic();
-    for (int slot = 0; slot < kCarSlots; ++slot) {
-        gRaceCars[slot].body = nullptr;
-        gRaceCars[slot].active = false;
-    }
+    ReleaseCars();
     gRaceSimulator = nullptr;
     simulator_.reset();
     if (TNode_Fade* fade = Fade()) {
@@ -451,4 +451,21 @@ void TNode_GameLogic::UnstickAutopilot(float dt) {
         autopilotIdleMs_ = 0.0f;
         RequestReset(player, Fade());
     }
+}
+
+void RegisterRaceNodeTypes() {
+    RegisterNodeDesc(&kGameLogicDesc);
+    RegisterNodeDesc(&kHudDesc);
+    RegisterNodeDesc(&kLoaderDesc);
+}
+
+RaceTrack CurrentRaceTrack() {
+    RaceTrack track;
+    track.waypoints = gRaceWaypoints;
+    track.count = gRaceWaypointCount;
+    if (gCurrentRace) {
+        track.terra = gCurrentRace->Terra();
+        track.fade = gCurrentRace->Fade();
+    }
+    return track;
 }

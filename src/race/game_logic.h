@@ -15,6 +15,7 @@
 #include "scene/node.h"
 #include "scene/scene_manager.h"
 #include "track/path.h"
+#include "track/progress.h"
 
 class TNode_Terra;
 class TNode_Fade;
@@ -160,3 +161,9 @@ extern TNode_GameLogic* gCurrentRace;
 
 // The loaded scene's "GameLogic" node when it is of the race type, else null.
 TNode_GameLogic* FindRaceNode();
+
+// The track of the current race (its waypoints, terrain and "Fade" node).
+RaceTrack CurrentRaceTrack();
+
+// Adds race/'s node types to the registry: "GameLogic", "HUD", "Loader".
+void RegisterRaceNodeTypes();

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "render/emd_node.h"
 #include "render/view_frustum.h"
+#include "scene/node_registry.h"
 #include "scene/scene_manager.h"
 
 const NodeDesc<TNode_EMD_OctoTree> kOctoTreeDesc("EMD_OctoTree", "GeomObj");
@@ -179,3 +181,8 @@ void TNode_EMD_OctoTree::Release() {
 }
 
 const TNode_Desc* TNode_EMD_OctoTree::GetDesc() const { return &kOctoTreeDesc; }
+
+void RegisterRenderNodeTypes() {
+    RegisterNodeDesc(&kEmdDesc);
+    RegisterNodeDesc(&kOctoTreeDesc);
+}

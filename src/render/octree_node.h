@@ -40,3 +40,6 @@ private:
 };
 
 extern const NodeDesc<TNode_EMD_OctoTree> kOctoTreeDesc;
+
+// Adds render/'s node types to the registry: "EMD", then "EMD_OctoTree".
+void RegisterRenderNodeTypes();

@@ -1,6 +1,7 @@
 #include "scene/fade.h"
 
 #include "render/buffer_pool.h"
+#include "scene/node_registry.h"
 #include "scene/scene_reader.h"
 
 const NodeDesc<TNode_Fade> kFadeDesc("Fade", "PostEffects");
@@ -88,3 +89,5 @@ void TNode_Fade::Release() {
 }
 
 const TNode_Desc* TNode_Fade::GetDesc() const { return &kFadeDesc; }
+
+void RegisterSceneNodeTypes() { RegisterNodeDesc(&kFadeDesc); }

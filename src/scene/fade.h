@@ -29,3 +29,6 @@ public:
 };
 
 extern const NodeDesc<TNode_Fade> kFadeDesc;
+
+// Adds scene/'s node types to the registry: "Fade".
+void RegisterSceneNodeTypes();

@@ -28,7 +28,6 @@ void RegisterNodeDesc(const TNode_Desc* desc) { TheRegistry().nodes.push_back(de
 void RegisterGfxDesc(const TNode_GFX_Desc* desc) { TheRegistry().gfx.push_back(desc); }
 
 const TNode_Desc* FindNodeDesc(const char* typeName) {
-    RegisterNodeTypes();
     for (const TNode_Desc* desc : TheRegistry().nodes) {
         if (std::strcmp(desc->TypeName(), typeName) == 0) return desc;
     }
@@ -36,7 +35,6 @@ const TNode_Desc* FindNodeDesc(const char* typeName) {
 }
 
 const TNode_GFX_Desc* FindGfxDesc(const char* typeName) {
-    RegisterNodeTypes();
     for (const TNode_GFX_Desc* desc : TheRegistry().gfx) {
         if (std::strcmp(desc->TypeName(), typeName) == 0) return desc;
     }
@@ -54,13 +52,11 @@ TNode_GFX* CreateGfx(const char* typeName) {
 }
 
 void PrepareAll() {
-    RegisterNodeTypes();
     for (const TNode_Desc* desc : TheRegistry().nodes) desc->Prepare();
     for (const TNode_GFX_Desc* desc : TheRegistry().gfx) desc->Prepare();
 }
 
 void BuildGfxSwitches() {
-    RegisterNodeTypes();
     Registry& registry = TheRegistry();
     registry.switches.clear();
     for (const TNode_GFX_Desc* desc : registry.gfx) {
@@ -87,19 +83,4 @@ void GetGfxSwitch(const char* typeName, int* enabled) {
             return;
         }
     }
-}
-
-size_t NodeTypeCount() {
-    RegisterNodeTypes();
-    return TheRegistry().nodes.size();
-}
-size_t GfxTypeCount() {
-    RegisterNodeTypes();
-    return TheRegistry().gfx.size();
-}
-const TNode_Desc* NodeTypeAt(size_t index) {
-    return index < NodeTypeCount() ? TheRegistry().nodes[index] : nullptr;
-}
-const TNode_GFX_Desc* GfxTypeAt(size_t index) {
-    return index < GfxTypeCount() ? TheRegistry().gfx[index] : nullptr;
 }

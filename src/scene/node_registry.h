@@ -1,13 +1,12 @@
 #pragma once
 // The registry of node and companion types, by the names scene files use.
-// Every type is added by one call in RegisterNodeTypes (node_types.cpp).
+// Each folder that defines types adds them through its own Register...NodeTypes
+// call; the application makes those calls once at start-up (RegisterNodeTypes).
 
 #include "scene/node.h"
 
 void RegisterNodeDesc(const TNode_Desc* desc);
 void RegisterGfxDesc(const TNode_GFX_Desc* desc);
-// Fills the registry once; later calls do nothing.
-void RegisterNodeTypes();
 
 // Exact, case-sensitive lookups; null when no type has the name.
 const TNode_Desc* FindNodeDesc(const char* typeName);
@@ -21,8 +20,3 @@ void BuildGfxSwitches();
 void SetGfxSwitch(const char* typeName, int enabled, int value);
 // Leaves *enabled alone when the type has no switch.
 void GetGfxSwitch(const char* typeName, int* enabled);
-
-size_t NodeTypeCount();
-size_t GfxTypeCount();
-const TNode_Desc* NodeTypeAt(size_t index);
-const TNode_GFX_Desc* GfxTypeAt(size_t index);

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/log_file.h"
-#include "core/services.h"
 
 SoundSystem gSoundSystem;
 

@@ -3,6 +3,12 @@
 #include <cstring>
 
 #include "render/buffer_pool.h"
+#include "scene/node_registry.h"
+#include "terrain/companions/global_terra_shadow.h"
+#include "terrain/companions/terra_decal.h"
+#include "terrain/companions/terra_layer.h"
+#include "terrain/companions/terra_road.h"
+#include "terrain/companions/terra_shadow.h"
 
 const NodeDesc<TNode_Terra> kTerraDesc("Terra", "GeomObj", false);
 
@@ -97,4 +103,13 @@ void TNode_Terra::Release() {
 
 const TNode_Desc* TNode_Terra::GetDesc() const {
     return &kTerraDesc;
+}
+
+void RegisterTerrainNodeTypes() {
+    RegisterNodeDesc(&kTerraDesc);
+    RegisterGfxDesc(&kTerraLayerDesc);
+    RegisterGfxDesc(&kTerraRoadDesc);
+    RegisterGfxDesc(&kTerraDecalDesc);
+    RegisterGfxDesc(&kGlobalTerraShadowDesc);
+    RegisterGfxDesc(&kTerraShadowDesc);
 }

@@ -131,3 +131,8 @@ private:
 };
 
 extern const NodeDesc<TNode_Terra> kTerraDesc;
+
+// Adds terrain/'s node and companion types to the registry: "Terra", then its
+// companions "TerraLayer", "TerraRoad", "TerraDecal", "GlobalTerraShadow",
+// "TerraShadow".
+void RegisterTerrainNodeTypes();

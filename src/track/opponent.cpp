@@ -77,10 +77,6 @@ void DriveOpponent(RaceCar& car, const RaceTrack& track) {
     ChooseOpponentInputs(car, HeadingError(wanted, car.heading));
 }
 
-void DriveOpponent(RaceCar& car) {
-    DriveOpponent(car, CurrentRaceTrack());
-}
-
 void UpdateNearbyCarFlags(RaceCar* cars, const bool* present) {
     for (int i = 0; i < kCarSlots; ++i) {
         cars[i].carAhead = 0;
@@ -111,10 +107,10 @@ void DriveAutopilot(RaceCar& car, const RaceTrack& track) {
     ChooseOpponentInputs(car, HeadingError(wanted, car.heading));
 }
 
-void DriveRaceCar(RaceCar& car) {
+void DriveRaceCar(RaceCar& car, const RaceTrack& track) {
     if (car.isOpponent) {
-        DriveOpponent(car);
+        DriveOpponent(car, track);
     } else {
-        PlayerProgress(car);
+        PlayerProgress(car, track);
     }
 }

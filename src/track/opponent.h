@@ -19,7 +19,6 @@ void ChooseOpponentInputs(RaceCar& car, float headingError);
 
 // The driver of one opponent for this frame (called from UpdateCar).
 void DriveOpponent(RaceCar& car, const RaceTrack& track);
-void DriveOpponent(RaceCar& car);
 
 // The car-ahead and car-beside flags of every present car, from the others'
 // positions; present[slot] marks occupied slots, slot 0 is the player.
@@ -31,4 +30,4 @@ void DriveAutopilot(RaceCar& car, const RaceTrack& track);
 
 // The race's car driver (UpdateCar step 6): the opponent driver for
 // opponents, the player's track check for the player.
-void DriveRaceCar(RaceCar& car);
+void DriveRaceCar(RaceCar& car, const RaceTrack& track);

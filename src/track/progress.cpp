@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "race/game_logic.h"
 #include "scene/fade.h"
 #include "terrain/terra.h"
 
@@ -22,17 +21,6 @@ float PlayerSpeedLimit(const Waypoint& w, int difficulty) {
 }
 
 }  // namespace
-
-RaceTrack CurrentRaceTrack() {
-    RaceTrack track;
-    track.waypoints = gRaceWaypoints;
-    track.count = gRaceWaypointCount;
-    if (gCurrentRace) {
-        track.terra = gCurrentRace->Terra();
-        track.fade = gCurrentRace->Fade();
-    }
-    return track;
-}
 
 void TrackPoint(RaceCar& car, const RaceTrack& track) {
     if (track.count <= 0) return;
@@ -124,10 +112,6 @@ void PlayerProgress(RaceCar& car, const RaceTrack& track) {
 
     // Speed assist: the car brakes by itself above a marked limit.
     if (car.speedLimit != -1.0f && car.speedLimit < car.driveForce) car.throttle = -1;
-}
-
-void PlayerProgress(RaceCar& car) {
-    PlayerProgress(car, CurrentRaceTrack());
 }
 
 bool CarAhead(const RaceCar& a, const RaceCar& b) {

@@ -16,9 +16,6 @@ struct RaceTrack {
     TNode_Fade* fade = nullptr;          // null: resets happen without a fade
 };
 
-// The track of the current race (its waypoints, terrain and "Fade" node).
-RaceTrack CurrentRaceTrack();
-
 // Foot of the perpendicular from the car onto its target segment, into car.trackPoint.
 void TrackPoint(RaceCar& car, const RaceTrack& track);
 // The car passes its target: waypoints passed, target and laps as the race counts them.
@@ -28,7 +25,6 @@ void RequestReset(RaceCar& car, TNode_Fade* fade);
 
 // The player's per-frame progress check (slot 0 while active).
 void PlayerProgress(RaceCar& car, const RaceTrack& track);
-void PlayerProgress(RaceCar& car);
 
 // True when car a is ahead of car b: lap, then waypoints passed, then segment progress.
 bool CarAhead(const RaceCar& a, const RaceCar& b);

@@ -14,7 +14,6 @@ CControllerCB gCarControllerCB;
 CarDriverFn gCarDriver = nullptr;
 const Waypoint* gRaceWaypoints = nullptr;
 int gRaceWaypointCount = 0;
-PhysSimulator* gRaceSimulator = nullptr;
 
 namespace {
 
@@ -176,6 +175,7 @@ void ReleaseCars() {
         car.shadowBuffer = -1;
         car.shadowTriangles = 0;
         car.body = nullptr;
+        car.active = false;
     }
 }
 

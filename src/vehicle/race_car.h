@@ -12,6 +12,7 @@
 
 #include "data/car_list.h"
 #include "data/fixed_string.h"
+#include "physics/physics_node.h"
 #include "platform/d3dx8.h"
 #include "platform/physics.h"
 #include "render/mesh_cache.h"
@@ -27,7 +28,6 @@ struct Waypoint {
 constexpr int kCarSlots = 4;
 constexpr int kCarShadowPatchVertices = 150;
 constexpr int kCarCollisionIdBase = 15;  // slot + 15
-constexpr int kSceneryCollisionId = 1;   // physics objects of the scene
 constexpr int kCrashChannels = 7;
 
 // Bonus kinds as the cars, the HUD and the picture columns number them.
@@ -147,10 +147,6 @@ extern CControllerCB gCarControllerCB;
 extern const Waypoint* gRaceWaypoints;
 extern int gRaceWaypointCount;
 
-// The race's simulator (null when no race runs); the physics companions add
-// their bodies to it at start.
-extern PhysSimulator* gRaceSimulator;
-
 inline bool CarSlotUsed(int slot) {
     return slot >= 0 && slot < kCarSlots && gRaceCarIndex[slot] >= 0;
 }
@@ -168,8 +164,8 @@ void UpdateCarBlinking();
 void SetCarCollisionTable(PhysSimulator* sim);
 void CarCollisionCallback(const PhysCollisionInfo& info, void* user);
 
-// Frees every built car's shadow buffer and forgets its body (the bodies go
-// with the simulator); run when the race ends.
+// Frees every car's shadow buffer, forgets its body (the bodies go with the
+// simulator) and stops it; the race controller runs it when the race stops.
 void ReleaseCars();
 
 // Car sounds. Crash samples load with the race controller; engine samples at

@@ -353,3 +353,10 @@ void VideoSystem::PreviousMode(VideoSettings* copy) const {
     copy->format = mode.format;
     copy->bitCount = BitCountOf(mode.format);
 }
+
+bool IsWeakAdapterDescription(const char* description) {
+    char copy[256];
+    std::strncpy(copy, description ? description : "", sizeof copy - 1);
+    copy[sizeof copy - 1] = '\0';
+    return std::strstr(copy, "GeForce2") != nullptr || std::strstr(copy, "GeForce4 44") != nullptr;
+}

@@ -89,3 +89,9 @@ private:
     void FillPresentParams(HWND window, bool retryWith16Bit);
     int FindMode(const VideoSettings& copy) const;
 };
+
+// True for the two low-end chips the race turns effects down for.
+bool IsWeakAdapterDescription(const char* description);
+
+// The one video system (defined by the frame).
+extern VideoSystem gVideoSystem;

@@ -8,9 +8,9 @@
 #include "core/frame_globals.h"
 #include "core/log_file.h"
 #include "core/run_options.h"
-#include "core/services.h"
 #include "support/scripted_direct3d.h"
 #include "support/temp_dir.h"
+#include "video/video_system.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 #include "core/app.h"
 #include "core/frame_globals.h"
-#include "core/services.h"
 #include "support/temp_dir.h"
 
 namespace {

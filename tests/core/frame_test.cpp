@@ -11,9 +11,10 @@
 
 #include "core/app.h"
 #include "core/frame_globals.h"
-#include "core/services.h"
+#include "core/log_file.h"
 #include "support/scripted_direct3d.h"
 #include "support/temp_dir.h"
+#include "video/video_system.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/frame_globals.h"
-#include "core/services.h"
 #include "data/car_list.h"
 #include "data/profile.h"
 #include "data/tour_list.h"

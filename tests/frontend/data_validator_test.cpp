@@ -7,9 +7,9 @@
 
 #include "core/app.h"
 #include "core/frame_globals.h"
-#include "core/services.h"
 #include "formats/bmp_tga.h"
 #include "support/temp_dir.h"
+#include "video/video_system.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "core/frame_globals.h"
-#include "core/services.h"
 #include "frontend/front_end.h"
 #include "gui/gui_manager.h"
 #include "platform/dinput8.h"
 #include "platform/system.h"
 #include "support/game_driver.h"
+#include "video/video_system.h"
 
 namespace {
 

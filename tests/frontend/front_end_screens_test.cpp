@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/services.h"
 #include "frontend/front_end.h"
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
 #include "support/game_driver.h"
+#include "video/video_system.h"
 
 namespace {
 

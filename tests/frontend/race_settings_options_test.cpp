@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/frame_globals.h"
-#include "core/services.h"
 #include "frontend/front_end.h"
 #include "gui/gui_manager.h"
 #include "platform/dinput8.h"
@@ -20,6 +19,7 @@
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
 #include "support/game_driver.h"
+#include "video/video_system.h"
 
 namespace {
 

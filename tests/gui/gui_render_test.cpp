@@ -11,13 +11,14 @@
 
 #include "core/app.h"
 #include "core/frame_globals.h"
-#include "core/services.h"
 #include "formats/bmp_tga.h"
 #include "generator.h"
 #include "gui/gui.h"
 #include "gui/gui_manager.h"
+#include "input/input_system.h"
 #include "support/captured_frame.h"
 #include "support/temp_dir.h"
+#include "video/video_system.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/app.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_node.h"
 #include "platform/system.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app.h"
 #include "platform/system.h"
 #include "scene/node_registry.h"
 #include "scene/scene_reader.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/services.h"
 #include "formats/bmp_tga.h"
 #include "formats/emd.h"
 #include "meshes/mesh_builder.h"
@@ -18,6 +17,7 @@
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
 #include "support/temp_dir.h"
+#include "video/video_system.h"
 
 namespace {
 

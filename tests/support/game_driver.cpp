@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "core/frame_globals.h"
-#include "core/services.h"
+#include "video/video_system.h"
 #include "frontend/front_end.h"
 #include "gui/gui_manager.h"
 #include "platform/dinput8.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/services.h"
 #include "formats/bmp_tga.h"
 #include "render/buffer_pool.h"
+#include "render/texture_cache.h"
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
 #include "support/temp_dir.h"
@@ -22,6 +22,7 @@
 #include "terra_folder.h"
 #include "terrain/companions/terra_decal.h"
 #include "terrain/companions/terra_road.h"
+#include "video/video_system.h"
 
 namespace {
 

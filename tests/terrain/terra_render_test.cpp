@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/services.h"
 #include "formats/bmp_tga.h"
 #include "formats/codecs.h"
 #include "scene/scene_manager.h"
@@ -19,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "terra_fixtures.h"
 #include "terra_folder.h"
+#include "video/video_system.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/services.h"
 #include "formats/bmp_tga.h"
 #include "frontend/race_launch.h"
 #include "meshes/mesh_builder.h"
 #include "platform/system.h"
+#include "render/texture_cache.h"
 #include "render/view_frustum.h"
 #include "scene/node_registry.h"
 #include "scene/scene_manager.h"
@@ -28,6 +28,7 @@
 #include "terra_folder.h"
 #include "terrain/companions/global_terra_shadow.h"
 #include "terrain/companions/terra_shadow.h"
+#include "video/video_system.h"
 
 namespace {
 

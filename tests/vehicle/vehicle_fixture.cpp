@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "physics/physics_node.h"
 #include "platform/system.h"
 
 void MakeFlatTerrain(TNode_Terra* terra, int cols, int rows, float cellSize, float height) {

@@ -6,13 +6,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/services.h"
+#include "core/log_file.h"
 #include "physics/physics_node.h"
 #include "platform/d3dx8_texture.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "render/buffer_pool.h"
 #include "render/emd_node.h"
+#include "render/texture_cache.h"
 #include "render/view_frustum.h"
 #include "scene/scene_manager.h"
 #include "terrain/companions/shadow_light.h"

@@ -1,7 +1,7 @@
-#include "hud/hud_check.h"
+#include "race/hud_check.h"
 
 #include "gui/font_node.h"
-#include "hud/hud.h"
+#include "race/hud.h"
 #include "race/game_logic.h"
 #include "scene/scene_manager.h"
 

@@ -1,7 +1,7 @@
 // The loading screen: its tips, the order they come in load after load, and
 // whole frames drawn by the real device with the bar and a tip in place.
 
-#include "hud/loader.h"
+#include "race/loader.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 
 #include "core/app.h"
 #include "core/frame_globals.h"
-#include "core/services.h"
 #include "hud_fixtures.h"
 #include "platform/system.h"
 #include "scene/node_registry.h"
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
 #include "support/temp_dir.h"
+#include "video/video_system.h"
 
 namespace {
 

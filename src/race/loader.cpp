@@ -1,4 +1,4 @@
-#include "hud/loader.h"
+#include "race/loader.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The HUD node's scene record: quoted names with blanks, the written layout
 // read back unchanged, and records that break their limits.
 
-#include "hud/hud.h"
+#include "race/hud.h"
 
 #include <gtest/gtest.h>
 

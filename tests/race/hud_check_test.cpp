@@ -1,7 +1,7 @@
 // What --validate-data says of a race scene's overlay: the HUD elements and
 // text items the race looks up, and every HUD element's picture.
 
-#include "hud/hud_check.h"
+#include "race/hud_check.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gui/font_node.h"
-#include "hud/hud.h"
+#include "race/hud.h"
 #include "race/game_logic.h"
 #include "scene/scene_manager.h"
 

@@ -1,14 +1,14 @@
 // The race's overlay texts and shapes at the values a player sees, and the
 // HUD and Font nodes as the race rewrites them from its cars and timers.
 
-#include "hud/race_hud.h"
+#include "race/race_hud.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "gui/font_node.h"
-#include "hud/hud.h"
+#include "race/hud.h"
 #include "race/game_logic.h"
 #include "scene/scene_reader.h"
 #include "terrain/terra.h"

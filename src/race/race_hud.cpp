@@ -1,4 +1,4 @@
-#include "hud/race_hud.h"
+#include "race/race_hud.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "gui/font_node.h"
-#include "hud/hud.h"
+#include "race/hud.h"
 #include "race/game_logic.h"
 #include "terrain/terra.h"
 #include "vehicle/race_car.h"

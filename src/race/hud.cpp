@@ -1,4 +1,4 @@
-#include "hud/hud.h"
+#include "race/hud.h"
 
 #include <algorithm>
 #include <cstring>

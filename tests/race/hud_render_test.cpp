@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/services.h"
-#include "hud/hud.h"
 #include "hud_fixtures.h"
 #include "platform/system.h"
+#include "race/hud.h"
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
 #include "support/temp_dir.h"
+#include "video/video_system.h"
 
 namespace {
 
