@@ -90,6 +90,7 @@ private:
         SetWindowClientSize(gWindow, 1024, 768);
         BindDeviceServices();
         C_App app;
+        RegisterNodeTypes();
         app.SetupRenderStates();
         gSceneManager.Setup(gVideoSystem.device);
         ready_ = true;

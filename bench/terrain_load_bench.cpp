@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/app.h"
 #include "platform/d3d8.h"
 #include "platform/system.h"
 #include "render/buffer_pool.h"
@@ -63,6 +64,7 @@ void TerrainLoad(benchmark::State& state) {
     } else {
         gTextureCache.BindDevice(d3d, device, D3DFMT_X8R8G8B8, window);
         gBufferPool.BindDevice(device, window);
+        RegisterNodeTypes();
         const std::string scene = TerrainScene(size);
         for (auto _ : state) {
             // Parsing, building and the first update that makes the layer mesh.

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "core/app.h"
 #include "platform/system.h"
 #include "scene/scene_manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {
         SetDialogsEnabled(false);
+        RegisterNodeTypes();
         SetMessageBoxEcho(false);
         return true;
     }();

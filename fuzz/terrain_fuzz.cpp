@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "core/app.h"
 #include "platform/system.h"
 #include "scene/scene_manager.h"
 #include "terrain/terra.h"
@@ -15,6 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {
         SetDialogsEnabled(false);
+        RegisterNodeTypes();
         SetMessageBoxEcho(false);
         return true;
     }();

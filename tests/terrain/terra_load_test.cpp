@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app.h"
 #include "platform/system.h"
 #include "scene/scene_manager.h"
 #include "terra_fixtures.h"
@@ -22,6 +23,7 @@ std::vector<std::string>& Warnings() {
 class TerraLoadTest : public ::testing::Test {
 public:
     void SetUp() override {
+        RegisterNodeTypes();
         SetDialogsEnabled(false);
         SetMessageBoxEcho(false);
         Warnings().clear();
