@@ -1,35 +1,11 @@
 #include "core/game_folder.h"
 
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-
+#include "platform/folders.h"
 #include "platform/xdg_folder.h"
 
 #ifndef DUNMARROW_INSTALLED_DATA
 #define DUNMARROW_INSTALLED_DATA "../share/dunmarrow"
 #endif
-
-namespace {
-
-bool IsFolder(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool MakeFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-    }
-    return IsFolder(path);
-}
-
-}  // namespace
 
 UserFolders XdgUserFolders() {
     UserFolders folders;
@@ -44,16 +20,12 @@ UserFolders XdgUserFolders() {
 }
 
 std::string InstalledDataFolder() {
-    char executable[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-    if (length <= 0) return "";
-    std::string folder(executable, static_cast<size_t>(length));
-    folder.erase(folder.rfind('/') + 1);
-    folder += DUNMARROW_INSTALLED_DATA;
+    const std::string executableFolder = ExecutableFolder();
+    if (executableFolder.empty()) return "";
+    const std::string folder = executableFolder + DUNMARROW_INSTALLED_DATA;
     // The game's data, not just any folder of that name.
     if (!IsFolder(folder + "/Data")) return "";
-    char real[PATH_MAX];
-    return realpath(folder.c_str(), real) ? real : folder;
+    return CanonicalPath(folder);
 }
 
 bool EnterGameFolder(const std::string& gameDir, const std::string& installedData,
@@ -64,12 +36,12 @@ bool EnterGameFolder(const std::string& gameDir, const std::string& installedDat
         choice->folder = installedData;
         choice->installed = !choice->folder.empty();
     }
-    if (!choice->folder.empty() && chdir(choice->folder.c_str()) != 0) {
+    if (!choice->folder.empty() && !EnterFolder(choice->folder)) {
         *error = "cannot enter the game folder " + choice->folder;
         return false;
     }
     // An installed game never writes into its data, even when it could.
-    if (!choice->installed && access(".", W_OK) == 0) {
+    if (!choice->installed && FolderWritable(".")) {
         SetUserFolders({});
         return true;
     }

@@ -1,7 +1,5 @@
 #include "frontend/data_validator.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -22,11 +20,12 @@
 #include "data/track_list.h"
 #include "gui/glyph_layout.h"
 #include "gui/gui_manager.h"
-#include "hud/hud_check.h"
 #include "platform/d3dx8_texture.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/sound_decoder.h"
 #include "platform/system.h"
+#include "race/hud_check.h"
 #include "render/mesh_cache.h"
 #include "scene/scene_manager.h"
 
@@ -66,11 +65,6 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 void Problem(const std::string& text) {
     gCollector->problems.push_back(gCollector->file + ": " + text);
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void CheckPicture(IDirect3DDevice8* device, const std::string& path) {
