@@ -1,15 +1,13 @@
-// Program entry: options, the game folder, the random seed, then the frame.
-
-#include <unistd.h>
+// Program entry: options, the game folder, then the frame.
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "core/app.h"
 #include "core/game_folder.h"
-#include "core/services.h"
+#include "core/log_file.h"
+#include "platform/folders.h"
 #include "platform/system.h"
 
 namespace {
@@ -35,22 +33,20 @@ int main(int argc, char** argv) {
         return 0;
     }
     // A screenshot named from the shell lands where the player is, not in the data.
-    char here[4096];
-    const bool knowHere = getcwd(here, sizeof here) != nullptr;
+    const std::string here = CurrentFolder();
     GameFolderChoice folder;
     if (!EnterGameFolder(options.gameDir, InstalledDataFolder(), &folder, &error)) {
         std::fprintf(stderr, "dunmarrow: %s\n", error.c_str());
         return 2;
     }
-    if (folder.installed && knowHere && !options.screenshot.empty() &&
+    if (folder.installed && !here.empty() && !options.screenshot.empty() &&
         options.screenshot[0] != '/') {
-        options.screenshot = std::string(here) + "/" + options.screenshot;
+        options.screenshot = here + "/" + options.screenshot;
     }
     if (options.noDialogs) {
         SetDialogsEnabled(false);
         SetMessageBoxSink(LogMessageBox);
     }
-    std::srand(options.hasSeed ? options.seed : static_cast<unsigned>(std::time(nullptr)));
 
     theApp.SetRunOptions(options);
     theApp.Create(nullptr);

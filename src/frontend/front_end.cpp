@@ -1,14 +1,12 @@
 #include "frontend/front_end.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/frame_globals.h"
-#include "core/services.h"
+#include "core/log_file.h"
 #include "data/ai_names.h"
 #include "data/car_list.h"
 #include "data/playlist.h"
@@ -23,10 +21,12 @@
 #include "platform/system.h"
 #include "race/game_logic.h"
 #include "race/race_camera.h"
+#include "render/texture_cache.h"
 #include "render/view_frustum.h"
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
 #include "vehicle/car_draw.h"
+#include "video/video_system.h"
 
 FrontEnd gFrontEnd;
 
@@ -104,8 +104,6 @@ void FrontEnd::ResetMenuCamera() {
 
 void FrontEnd::InitGame(IDirect3DDevice8* device) {
     ResetMenuCamera();
-    // The data loaders return here after reading from sub-folders.
-    if (!getcwd(workingDirectory, sizeof workingDirectory)) workingDirectory[0] = '\0';
 
     gGuiManager.InitGui(device);
     gGuiManager.LoadLayout("Data\\GUI\\GUI.txt");

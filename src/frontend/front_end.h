@@ -185,7 +185,6 @@ private:
     void StepMode(bool forward);
     void SetOptionVolumes(int sound, int music);
 
-    char workingDirectory[512] = {};
     void HideOkButtons();
     void UpdateMusicFade(float u);
     void UpdateSlideshow(float milliseconds);

@@ -98,13 +98,6 @@ Base_Widget* GuiManager::FindOfType(const char* name, int type) const {
     return entry && entry->type == type ? entry->widget : nullptr;
 }
 
-int GuiManager::IdOf(const Base_Widget* widget) const {
-    for (int i = 0; i < count; ++i) {
-        if (registry[i].widget == widget) return registry[i].id;
-    }
-    return 0;
-}
-
 void GuiManager::RouteMouse(GuiCursor* cursor, int dx, int dy, int wheel, const BYTE* buttons,
                             bool dispatch, bool moveCursor) {
     const bool left = buttons && (buttons[0] & 0x80);

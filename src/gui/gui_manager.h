@@ -120,8 +120,6 @@ public:
     // The first entry of that name, or null.
     const GuiRegistryEntry* Find(const char* name) const;
     Base_Widget* FindWidget(const char* name) const;
-    // The id of the first entry whose widget it is, or 0.
-    int IdOf(const Base_Widget* widget) const;
 
 protected:
     // While a presented dialog (a visible window on top of the others) is up,

@@ -292,23 +292,6 @@ BOOL BASS_SetConfig(DWORD option, DWORD value) {
     }
 }
 
-DWORD BASS_GetConfig(DWORD option) {
-    Device& d = State();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    SetError(BASS_OK);
-    switch (option) {
-        case BASS_CONFIG_BUFFER:
-            return d.bufferMs;
-        case BASS_CONFIG_GVOL_SAMPLE:
-            return d.sampleVolume;
-        case BASS_CONFIG_GVOL_STREAM:
-            return d.streamVolume;
-        default:
-            SetError(BASS_ERROR_ILLPARAM);
-            return DWORD(-1);
-    }
-}
-
 BOOL BASS_Set3DFactors(float distance, float rolloff, float doppler) {
     Locked l;
     if (!l.ok) return FALSE;

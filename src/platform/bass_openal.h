@@ -74,7 +74,6 @@ BOOL BASS_SetVolume(DWORD volume);
 // The master volume, or DWORD(-1) before BASS_Init.
 DWORD BASS_GetVolume();
 BOOL BASS_SetConfig(DWORD option, DWORD value);
-DWORD BASS_GetConfig(DWORD option);
 
 // Factors below 0 are left as they are. Distance: world units per metre;
 // roll-off: how fast 3D sounds fade beyond their minimum distance; doppler.

@@ -181,13 +181,6 @@ void Adjugate(const D3DXMATRIX& a, D3DXMATRIX* adj, float* det) {
 
 }  // namespace
 
-float D3DXMatrixDeterminant(const D3DXMATRIX* m) {
-    D3DXMATRIX adj;
-    float det = 0.0f;
-    Adjugate(*m, &adj, &det);
-    return det;
-}
-
 D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, float* determinant, const D3DXMATRIX* m) {
     D3DXMATRIX adj;
     float det = 0.0f;

@@ -131,10 +131,6 @@ RgbaImage HalveImage(const RgbaImage& source) {
     return ResampleImage(source, std::max(1u, source.width / 2), std::max(1u, source.height / 2));
 }
 
-bool IsConvertibleFormat(D3DFORMAT format) {
-    return FindPacked(format) || IsDxt(format);
-}
-
 bool EncodePixels(const RgbaImage& image, D3DFORMAT format, BYTE* destination, int pitch) {
     if (IsDxt(format)) {
         EncodeDxt(image, format, destination, pitch);

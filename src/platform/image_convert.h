@@ -23,8 +23,6 @@ RgbaImage ResampleImage(const RgbaImage& source, UINT width, UINT height);
 // The next mip level: half size (at least 1), 2x2 box filter.
 RgbaImage HalveImage(const RgbaImage& source);
 
-// Formats EncodePixels and DecodePixels understand.
-bool IsConvertibleFormat(D3DFORMAT format);
 // Writes the picture in `format` into rows `pitch` bytes apart (rows of 4x4
 // blocks for DXT formats). False for formats it does not know.
 bool EncodePixels(const RgbaImage& image, D3DFORMAT format, BYTE* destination, int pitch);

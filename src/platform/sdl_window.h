@@ -20,4 +20,3 @@ void KeepGlDriverLoaded();
 // Other platform pieces (input) see every SDL event as it is pumped.
 using SdlEventListener = void (*)(const SDL_Event& event, void* context);
 void AddSdlEventListener(SdlEventListener listener, void* context);
-void RemoveSdlEventListener(SdlEventListener listener, void* context);

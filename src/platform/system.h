@@ -79,7 +79,6 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // One repeating timer per id; each period queues one WM_TIMER.
 UINT SetTimer(HWND window, UINT id, UINT milliseconds);
-BOOL KillTimer(HWND window, UINT id);
 
 // Hides the system cursor over the window (the game draws its own).
 void SetCursorHidden();

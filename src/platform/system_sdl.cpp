@@ -380,17 +380,6 @@ UINT SetTimer(HWND, UINT id, UINT milliseconds) {
     return id;
 }
 
-BOOL KillTimer(HWND, UINT id) {
-    auto& timers = State().timers;
-    for (auto it = timers.begin(); it != timers.end(); ++it) {
-        if (it->id == id) {
-            timers.erase(it);
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
 void SetCursorHidden() { SDL_ShowCursor(SDL_DISABLE); }
 
 UINT GetDoubleClickTime() { return 500; }
@@ -486,14 +475,4 @@ void MarkSurfaceReset() {
 
 void AddSdlEventListener(SdlEventListener listener, void* context) {
     State().listeners.push_back(Listener{listener, context});
-}
-
-void RemoveSdlEventListener(SdlEventListener listener, void* context) {
-    auto& listeners = State().listeners;
-    for (auto it = listeners.begin(); it != listeners.end(); ++it) {
-        if (it->callback == listener && it->context == context) {
-            listeners.erase(it);
-            return;
-        }
-    }
 }
