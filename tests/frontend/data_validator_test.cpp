@@ -20,6 +20,7 @@ public:
     std::string output;
 
     void InitGame() override {
+        RegisterNodeTypes();
         FILE* out = std::tmpfile();
         report = ValidateGameData(gVideoSystem.device, out);
         std::rewind(out);

@@ -68,6 +68,7 @@ public:
 
     // The GUI alone, without the menus' start-up.
     void InitGame() override {
+        RegisterNodeTypes();
         gGuiManager.InitGui(gVideoSystem.device);
         CreateGuiQuad();
         gGuiManager.LoadLayout("Data\\GUI\\GUI.txt");

@@ -49,6 +49,7 @@ public:
     CapturedFrame frame;
 
     void InitGame() override {
+        RegisterNodeTypes();
         gSceneManager.Setup(gVideoSystem.device);
         gVideoSystem.device->CapturePresentedFrames(true);
         if (gSceneManager.LoadScene("Data/Scenes/hud.txt") != 0) return;

@@ -106,6 +106,7 @@ public:
     int shownBefore = -1, shownAfter = -1, strayFrames = -1;
 
     void InitGame() override {
+        RegisterNodeTypes();
         IDirect3DDevice8* device = gVideoSystem.device;
         gSceneManager.Setup(device);
         device->CapturePresentedFrames(true);

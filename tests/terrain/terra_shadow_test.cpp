@@ -97,6 +97,7 @@ public:
     bool loaded = false;
 
     void InitGame() override {
+        RegisterNodeTypes();
         gSceneManager.Setup(gVideoSystem.device);
         gVideoSystem.device->CapturePresentedFrames(true);
         SetGfxSwitch("TerraProjShadow", projSwitch, projSwitch);
@@ -326,6 +327,7 @@ public:
     std::vector<Seen> seen;
 
     void InitGame() override {
+        RegisterNodeTypes();
         gSceneManager.Setup(gVideoSystem.device);
         gVideoSystem.device->CapturePresentedFrames(true);
         for (int weak = 0; weak < 2; ++weak) {
