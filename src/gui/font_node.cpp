@@ -22,20 +22,6 @@ void CopyText(char (&target)[128], const std::string& source) {
 
 }  // namespace
 
-TNode_Font::TNode_Font(const TNode_Font& other)
-    : TNode(other),
-      items(other.items),
-      numChars(other.numChars),
-      charsPerRow(other.charsPerRow),
-      cellW(other.cellW),
-      cellH(other.cellH),
-      cellU(other.cellU),
-      cellV(other.cellV),
-      advance(other.advance),
-      scale(other.scale),
-      texture(other.texture),
-      quad(-1),
-      selected(-1) {}
 
 void TNode_Font::Init() {
     items.clear();

@@ -26,11 +26,10 @@ public:
     float advance = 0.55f;
     float scale = 0.45f;
     TextureRef texture = {};
-    int quad = -1;
-    int selected = -1;  // the item picked for editing
+    FreshOnCopy<int, -1> quad;
+    FreshOnCopy<int, -1> selected;  // the item picked for editing
 
     TNode_Font() = default;
-    TNode_Font(const TNode_Font& other);
     TNode_Font& operator=(const TNode_Font&) = delete;
 
     void Init() override;

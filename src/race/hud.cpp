@@ -26,13 +26,6 @@ void CopyText(char (&target)[N], const std::string& source) {
 
 }  // namespace
 
-TNode_HUD::TNode_HUD(const TNode_HUD& other)
-    : TNode(other),
-      selected(-1),
-      moving(false),
-      resizing(false),
-      elements(other.elements),
-      quad(-1) {}
 
 const TNode_Desc* TNode_HUD::GetDesc() const {
     return &kHudDesc;

@@ -21,15 +21,13 @@ struct HudElement {
 
 class TNode_HUD : public TNode {
 public:
-    int selected = -1;  // scene editor only
-    bool moving = false, resizing = false;
+    FreshOnCopy<int, -1> selected;  // scene editor only
+    FreshOnCopy<bool> moving, resizing;
     float lastCursor[2] = {};
     std::vector<HudElement> elements;
-    int quad = -1;
+    FreshOnCopy<int, -1> quad;
 
     TNode_HUD() = default;
-    // A copy never shares the quad buffer of the node it was copied from.
-    TNode_HUD(const TNode_HUD& other);
     TNode_HUD& operator=(const TNode_HUD&) = delete;
 
     void Init() override;

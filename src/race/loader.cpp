@@ -59,15 +59,6 @@ void ShuffleTips(int (&order)[kTipCount]) {
     }
 }
 
-TNode_Loader::TNode_Loader(const TNode_Loader& other)
-    : TNode(other),
-      progress(other.progress),
-      tipPosition(other.tipPosition),
-      bar(other.bar),
-      background(other.background),
-      quad(-1) {
-    std::copy(other.tipOrder, other.tipOrder + kTipCount, tipOrder);
-}
 
 const TNode_Desc* TNode_Loader::GetDesc() const {
     return &kLoaderDesc;

@@ -28,10 +28,9 @@ public:
     int tipOrder[kTipCount] = {};
     TextureRef bar = {};         // "Loading_bar.jpg"
     TextureRef background = {};  // "Loading.tga"; see-through over the bar
-    int quad = -1;
+    FreshOnCopy<int, -1> quad;
 
     TNode_Loader() = default;
-    TNode_Loader(const TNode_Loader& other);
     TNode_Loader& operator=(const TNode_Loader&) = delete;
 
     void Init() override;
@@ -54,9 +53,9 @@ private:
                   const TextureRef& texture, float u0, float v0, float u1, float v1);
     bool DueForFrame() const;
 
-    unsigned long lastFrameMs_ = 0;
-    bool frameShownThisLoad_ = false;
-    int framesShown_ = 0;
+    FreshOnCopy<unsigned long> lastFrameMs_;
+    FreshOnCopy<bool> frameShownThisLoad_;
+    FreshOnCopy<int> framesShown_;
 };
 
 extern const NodeDesc<TNode_Loader> kLoaderDesc;

@@ -6,16 +6,6 @@
 
 const NodeDesc<TNode_Fade> kFadeDesc("Fade", "PostEffects");
 
-TNode_Fade::TNode_Fade(const TNode_Fade& other)
-    : TNode(other),
-      speed(other.speed),
-      red(other.red),
-      green(other.green),
-      blue(other.blue),
-      alpha(other.alpha),
-      fadeIn(other.fadeIn),
-      quad(-1),
-      texture(other.texture) {}
 
 void TNode_Fade::Init() {
     radius = 0.0f;
@@ -26,7 +16,7 @@ void TNode_Fade::Init() {
     alpha = 0.0f;
     fadeIn = 0;
     quad = -1;
-    if (gBufferPool.CreateVertexBuffer(&quad, kFvfScreen, 4)) {
+    if (gBufferPool.CreateVertexBuffer(&quad.Get(), kFvfScreen, 4)) {
         if (auto* v = reinterpret_cast<ScreenVertex*>(gBufferPool.LockVertices(quad))) {
             const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
             for (int i = 0; i < 4; ++i) {

@@ -11,12 +11,10 @@ public:
     int red = 255, green = 255, blue = 255;
     float alpha = 0.0f;  // 0 invisible .. 255 opaque
     int fadeIn = 0;      // non-zero: alpha rises; zero: it falls
-    int quad = -1;
+    FreshOnCopy<int, -1> quad;
     TextureRef texture = {};
 
     TNode_Fade() = default;
-    // A copy never shares the rectangle buffer of the node it was copied from.
-    TNode_Fade(const TNode_Fade& other);
     TNode_Fade& operator=(const TNode_Fade&) = delete;
 
     void Init() override;

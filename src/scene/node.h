@@ -7,6 +7,7 @@
 
 #include "platform/d3dx8.h"
 #include "platform/dinput8.h"
+#include "scene/fresh_on_copy.h"
 
 class SceneReader;
 class TNode;

@@ -46,12 +46,12 @@ struct OverlayQuad {
     int w = 0, h = 0;
     float halfW = 0, halfD = 0;
     int triCount = 0;
-    int vb = -1;
+    FreshOnCopy<int, -1> vb;
     float x0 = 0, z0 = 0;
     float bounds[6] = {};  // max x, min x, max y, min y, max z, min z
     // Vertices the buffer under vb was made for, so a rebuild of the same
     // quad refills it instead of making a new one.
-    int vbVertices = 0;
+    FreshOnCopy<int> vbVertices;
 };
 
 struct TerraPatchTexture {

@@ -172,7 +172,7 @@ void TNode_Terra::BuildOverlayQuadMesh(OverlayQuad* quad, int textureSize) const
     // A rebuild of the same quad refills its buffer: rebuilding runs inside
     // frames, where nothing may be allocated.
     if (quad->vb < 0 || quad->vbVertices != count || !gBufferPool.VertexBuffer(quad->vb)) {
-        gBufferPool.CreateVertexBuffer(&quad->vb, kFvfWorld, UINT(count));
+        gBufferPool.CreateVertexBuffer(&quad->vb.Get(), kFvfWorld, UINT(count));
         quad->vbVertices = count;
     }
     quad->triCount = 0;

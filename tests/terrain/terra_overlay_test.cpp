@@ -104,7 +104,8 @@ void WriteGameFolder(const ScopedGameDir& dir) {
 
 // One road quad's two pictures as read back after painting.
 struct QuadPicture {
-    OverlayQuad quad;
+    OverlayQuad quad;  // a copy: its vertex buffer handle starts afresh
+    bool meshed = false;
     int size = 0;
     std::vector<BYTE> mask, colour;  // B, G, R, X per texel, top row first
 
@@ -193,6 +194,7 @@ private:
         for (const RoadQuad& quad : road.quads) {
             QuadPicture picture;
             picture.quad = quad;
+            picture.meshed = quad.vb >= 0;
             picture.mask = ReadTexture(quad.mask, &picture.size);
             picture.colour = ReadTexture(quad.colour, &picture.size);
             quads.push_back(std::move(picture));
@@ -282,7 +284,7 @@ void LoadsWithoutWarningsAndSizesTheRoadByDetail(const SceneRun* full, const Sce
             if (!empty) {
                 EXPECT_EQ(q.size, run->app.roadTexSize);
             }
-            EXPECT_EQ(q.quad.vb < 0, empty) << q.quad.col0 << "," << q.quad.row0;
+            EXPECT_EQ(q.meshed, !empty) << q.quad.col0 << "," << q.quad.row0;
             EXPECT_EQ(q.quad.triCount, empty ? 0 : 2 * q.quad.w * q.quad.h);
         }
     }

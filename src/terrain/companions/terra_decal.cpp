@@ -29,10 +29,6 @@ int CellIndex(float offset, float cell, int last) {
 
 }  // namespace
 
-TNode_GFX_TerraDecal::TNode_GFX_TerraDecal(const TNode_GFX_TerraDecal& other)
-    : TNode_GFX(other), decals(other.decals), rebuildCounter(2) {
-    for (TerraDecalItem& decal : decals) decal.triCount = 0;
-}
 
 const TNode_Terra* TNode_GFX_TerraDecal::Terra() const {
     if (!owner || owner->GetDesc() != &kTerraDesc) return nullptr;
@@ -125,7 +121,7 @@ void TNode_GFX_TerraDecal::RebuildBatches() {
         const int count = batch.triCount * 3;
         if (count <= 0) continue;
         if (batch.vb < 0 || batch.vbVertices != count || !gBufferPool.VertexBuffer(batch.vb)) {
-            gBufferPool.CreateVertexBuffer(&batch.vb, kFvfWorld, UINT(count));
+            gBufferPool.CreateVertexBuffer(&batch.vb.Get(), kFvfWorld, UINT(count));
             batch.vbVertices = count;
         }
         auto* out = reinterpret_cast<TerraRenderVertex*>(gBufferPool.LockVertices(batch.vb));

@@ -16,7 +16,7 @@ struct TerraDecalItem {
     float angle = 0;  // degrees about the vertical axis
     float x = 0, z = 0;
     float sizeX = 0, sizeZ = 0;  // along the picture's u and v axes, world units
-    int triCount = 0;
+    FreshOnCopy<int> triCount;
     int vb = -1;  // unused: the decal's triangles live in its picture's batch
     TextureRef texture = {};
     float bounds[6] = {};  // max x, min x, max y, min y, max z, min z
@@ -25,21 +25,19 @@ struct TerraDecalItem {
 // Every decal of one picture: their triangles in one buffer.
 struct DecalBatch {
     TextureRef texture = {};
-    int triCount = 0;
-    int vb = -1;
-    int vbVertices = 0;    // what the buffer under vb was made for
+    FreshOnCopy<int> triCount;
+    FreshOnCopy<int, -1> vb;
+    FreshOnCopy<int> vbVertices;  // what the buffer under vb was made for
     float bounds[6] = {};  // around all its decals
 };
 
 class TNode_GFX_TerraDecal : public TNode_GFX {
 public:
     std::vector<TerraDecalItem> decals;
-    int rebuildCounter = 0;
+    FreshOnCopy<int, 2> rebuildCounter;
     std::vector<DecalBatch> batches;
 
     TNode_GFX_TerraDecal() = default;
-    // A copy makes buffers of its own on its next update.
-    TNode_GFX_TerraDecal(const TNode_GFX_TerraDecal& other);
     TNode_GFX_TerraDecal& operator=(const TNode_GFX_TerraDecal&) = delete;
 
     void Load(SceneReader& in) override;

@@ -29,20 +29,6 @@ TextureRef LoadQuadPicture(const char* base, size_t index) {
 
 }  // namespace
 
-TNode_GFX_TerraLayer::TNode_GFX_TerraLayer(const TNode_GFX_TerraLayer& other)
-    : TNode_GFX(other),
-      rebuildCounter(3),
-      textureSize(other.textureSize),
-      quadCols(other.quadCols),
-      quadRows(other.quadRows),
-      quads(other.quads) {
-    std::memcpy(layerName, other.layerName, sizeof layerName);
-    std::memcpy(maskName, other.maskName, sizeof maskName);
-    for (LayerQuad& quad : quads) {
-        quad.vb = -1;
-        quad.vbVertices = 0;
-    }
-}
 
 const TNode_Terra* TNode_GFX_TerraLayer::Terra() const {
     if (!owner || owner->GetDesc() != &kTerraDesc) return nullptr;

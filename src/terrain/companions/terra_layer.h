@@ -16,7 +16,7 @@ struct LayerQuad : OverlayQuad {
 
 class TNode_GFX_TerraLayer : public TNode_GFX {
 public:
-    int rebuildCounter = 0;  // updates left that rebuild the meshes regardless
+    FreshOnCopy<int, 3> rebuildCounter;  // updates left that rebuild the meshes regardless
     int textureSize = 512;   // nominal texels, for the half-texel inset
     char layerName[128] = {};
     char maskName[128] = {};
@@ -24,8 +24,6 @@ public:
     std::vector<LayerQuad> quads;
 
     TNode_GFX_TerraLayer() = default;
-    // A copy makes buffers of its own on its next update.
-    TNode_GFX_TerraLayer(const TNode_GFX_TerraLayer& other);
     TNode_GFX_TerraLayer& operator=(const TNode_GFX_TerraLayer&) = delete;
 
     void Load(SceneReader& in) override;
