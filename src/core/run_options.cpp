@@ -35,20 +35,110 @@ bool ParseCamera(const char* text, float (&camera)[5]) {
     return true;
 }
 
-// The race's whole-number options with the values the game can race with.
-struct RangedInt {
-    const char* name;
-    int RunOptions::*field;
-    long minimum, maximum;
-};
-constexpr RangedInt kRangedInts[] = {{"--laps", &RunOptions::laps, 1, 99},
-                                     {"--opponents", &RunOptions::opponents, 0, 3},
-                                     {"--difficulty", &RunOptions::difficulty, 0, 2},
-                                     {"--detail", &RunOptions::detail, 0, 7}};
+// Each Set* reads the option's value (null for a flag) into its field; false
+// with a message in *error when the value is bad.
+template <bool RunOptions::*field>
+bool SetFlag(const char*, const char*, RunOptions* options, std::string*) {
+    options->*field = true;
+    return true;
+}
 
-const RangedInt* FindRangedInt(const char* option) {
-    for (const RangedInt& entry : kRangedInts) {
-        if (std::strcmp(option, entry.name) == 0) return &entry;
+template <std::string RunOptions::*field>
+bool SetText(const char*, const char* value, RunOptions* options, std::string*) {
+    options->*field = value;
+    return true;
+}
+
+// Whatever else is on the line, the player asked how to use it: parsing stops here.
+bool SetHelp(const char*, const char*, RunOptions* options, std::string*) {
+    options->help = true;
+    return true;
+}
+
+bool SetBenchGfx(const char*, const char*, RunOptions* options, std::string*) {
+    options->bench = options->benchGfx = true;
+    return true;
+}
+
+bool SetCamera(const char*, const char* value, RunOptions* options, std::string* error) {
+    if (!ParseCamera(value, options->camera)) {
+        *error = std::string("--camera needs five numbers X,Y,Z,YAW,PITCH: ") + value;
+        return false;
+    }
+    options->hasCamera = true;
+    return true;
+}
+
+// The race's whole-number options, with the values the game can race with.
+template <int RunOptions::*field, long minimum, long maximum>
+bool SetRanged(const char* option, const char* value, RunOptions* options, std::string* error) {
+    long number = 0;
+    if (!ParseLong(value, minimum, &number) || number > maximum) {
+        *error = std::string(option) + " needs a number from " + std::to_string(minimum) + " to " +
+                 std::to_string(maximum) + ": " + value;
+        return false;
+    }
+    options->*field = static_cast<int>(number);
+    return true;
+}
+
+bool ParseCount(const char* option, const char* value, long minimum, long* number,
+                std::string* error) {
+    if (ParseLong(value, minimum, number)) return true;
+    *error = std::string(option) + ": not a valid number: " + value;
+    return false;
+}
+
+template <long RunOptions::*field, long minimum>
+bool SetCount(const char* option, const char* value, RunOptions* options, std::string* error) {
+    return ParseCount(option, value, minimum, &(options->*field), error);
+}
+
+bool SetSeed(const char* option, const char* value, RunOptions* options, std::string* error) {
+    long number = 0;
+    if (!ParseCount(option, value, 0, &number, error)) return false;
+    options->hasSeed = true;
+    options->seed = static_cast<unsigned>(number);
+    return true;
+}
+
+struct Option {
+    const char* name;
+    // What the option's value is, for "needs ..." when it is missing; null
+    // for a flag that takes none.
+    const char* value;
+    bool (*set)(const char* option, const char* value, RunOptions* options, std::string* error);
+};
+
+// In the order the usage lists them.
+constexpr Option kOptions[] = {
+    {"--help", nullptr, SetHelp},
+    {"-h", nullptr, SetHelp},
+    {"--game-dir", "a folder", SetText<&RunOptions::gameDir>},
+    {"--no-dialogs", nullptr, SetFlag<&RunOptions::noDialogs>},
+    {"--frames", "a number", SetCount<&RunOptions::frames, 1>},
+    {"--fixed-dt", "a number", SetCount<&RunOptions::fixedDtMs, 0>},
+    {"--seed", "a number", SetSeed},
+    {"--screenshot", "a file name", SetText<&RunOptions::screenshot>},
+    {"--validate-data", nullptr, SetFlag<&RunOptions::validateData>},
+    {"--scene", "a scene file", SetText<&RunOptions::scene>},
+    {"--camera", "X,Y,Z,YAW,PITCH", SetCamera},
+    {"--race", "a track name", SetText<&RunOptions::race>},
+    {"--backward", nullptr, SetFlag<&RunOptions::backward>},
+    {"--laps", "a number", SetRanged<&RunOptions::laps, 1, 99>},
+    {"--opponents", "a number", SetRanged<&RunOptions::opponents, 0, 3>},
+    {"--difficulty", "a number", SetRanged<&RunOptions::difficulty, 0, 2>},
+    {"--car", "a car name", SetText<&RunOptions::car>},
+    {"--detail", "a number", SetRanged<&RunOptions::detail, 0, 7>},
+    {"--autopilot", nullptr, SetFlag<&RunOptions::autopilot>},
+    {"--no-render", nullptr, SetFlag<&RunOptions::noRender>},
+    {"--bench", nullptr, SetFlag<&RunOptions::bench>},
+    {"--bench-gfx", nullptr, SetBenchGfx},
+};
+
+const Option* FindOption(const char* name) {
+    for (const Option& option : kOptions) {
+        if (std::strcmp(name, option.name) == 0) return &option;
     }
     return nullptr;
 }
@@ -67,91 +157,22 @@ const char* RunOptionsUsage() {
 
 bool ParseRunOptions(int argc, const char* const* argv, RunOptions* options, std::string* error) {
     for (int i = 1; i < argc; ++i) {
-        const char* option = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto needValue = [&](const char* what) {
-            if (value) return true;
-            *error = std::string(option) + " needs " + what;
-            return false;
-        };
-        long number = 0;
-        if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
-            // Whatever else is on the line, the player asked how to use it.
-            options->help = true;
-            return true;
-        } else if (std::strcmp(option, "--no-dialogs") == 0) {
-            options->noDialogs = true;
-        } else if (std::strcmp(option, "--game-dir") == 0) {
-            if (!needValue("a folder")) return false;
-            options->gameDir = value;
-            ++i;
-        } else if (std::strcmp(option, "--validate-data") == 0) {
-            options->validateData = true;
-        } else if (std::strcmp(option, "--scene") == 0) {
-            if (!needValue("a scene file")) return false;
-            options->scene = value;
-            ++i;
-        } else if (std::strcmp(option, "--camera") == 0) {
-            if (!needValue("X,Y,Z,YAW,PITCH")) return false;
-            if (!ParseCamera(value, options->camera)) {
-                *error = std::string("--camera needs five numbers X,Y,Z,YAW,PITCH: ") + value;
-                return false;
-            }
-            options->hasCamera = true;
-            ++i;
-        } else if (std::strcmp(option, "--race") == 0) {
-            if (!needValue("a track name")) return false;
-            options->race = value;
-            ++i;
-        } else if (std::strcmp(option, "--car") == 0) {
-            if (!needValue("a car name")) return false;
-            options->car = value;
-            ++i;
-        } else if (std::strcmp(option, "--backward") == 0) {
-            options->backward = true;
-        } else if (std::strcmp(option, "--autopilot") == 0) {
-            options->autopilot = true;
-        } else if (std::strcmp(option, "--no-render") == 0) {
-            options->noRender = true;
-        } else if (std::strcmp(option, "--bench") == 0) {
-            options->bench = true;
-        } else if (std::strcmp(option, "--bench-gfx") == 0) {
-            options->bench = options->benchGfx = true;
-        } else if (const RangedInt* ranged = FindRangedInt(option)) {
-            if (!needValue("a number")) return false;
-            if (!ParseLong(value, ranged->minimum, &number) || number > ranged->maximum) {
-                *error = std::string(option) + " needs a number from " +
-                         std::to_string(ranged->minimum) + " to " +
-                         std::to_string(ranged->maximum) + ": " + value;
-                return false;
-            }
-            options->*ranged->field = static_cast<int>(number);
-            ++i;
-        } else if (std::strcmp(option, "--screenshot") == 0) {
-            if (!needValue("a file name")) return false;
-            options->screenshot = value;
-            ++i;
-        } else if (std::strcmp(option, "--frames") == 0 || std::strcmp(option, "--fixed-dt") == 0 ||
-                   std::strcmp(option, "--seed") == 0) {
-            if (!needValue("a number")) return false;
-            const bool isFrames = std::strcmp(option, "--frames") == 0;
-            if (!ParseLong(value, isFrames ? 1 : 0, &number)) {
-                *error = std::string(option) + ": not a valid number: " + value;
-                return false;
-            }
-            if (isFrames) {
-                options->frames = number;
-            } else if (std::strcmp(option, "--fixed-dt") == 0) {
-                options->fixedDtMs = number;
-            } else {
-                options->hasSeed = true;
-                options->seed = static_cast<unsigned>(number);
-            }
-            ++i;
-        } else {
-            *error = std::string("unknown option: ") + option;
+        const char* name = argv[i];
+        const Option* option = FindOption(name);
+        if (!option) {
+            *error = std::string("unknown option: ") + name;
             return false;
         }
+        const char* value = nullptr;
+        if (option->value) {
+            if (i + 1 >= argc) {
+                *error = std::string(name) + " needs " + option->value;
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!option->set(name, value, options, error)) return false;
+        if (option->set == SetHelp) return true;
     }
     return true;
 }

@@ -63,6 +63,35 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
+enum class FileKind { kOther, kMesh, kPicture, kSound, kScene, kCar };
+
+// A file's kind goes by its extension first, then by its folder, in any case.
+constexpr struct {
+    const char* extension;
+    FileKind kind;
+} kKindByExtension[] = {
+    {".emd", FileKind::kMesh},    {".bmp", FileKind::kPicture},  {".tga", FileKind::kPicture},
+    {".jpg", FileKind::kPicture}, {".jpeg", FileKind::kPicture}, {".dds", FileKind::kPicture},
+    {".png", FileKind::kPicture}, {".wav", FileKind::kSound},    {".ogg", FileKind::kSound},
+};
+constexpr struct {
+    const char* folder;
+    FileKind kind;
+} kKindByFolder[] = {
+    {"data/scenes/", FileKind::kScene},
+    {"data/cars/", FileKind::kCar},
+};
+
+FileKind KindOf(const std::string& lowerPath) {
+    for (const auto& entry : kKindByExtension) {
+        if (EndsWith(lowerPath, entry.extension)) return entry.kind;
+    }
+    for (const auto& entry : kKindByFolder) {
+        if (StartsWith(lowerPath, entry.folder)) return entry.kind;
+    }
+    return FileKind::kOther;
+}
+
 void Problem(const std::string& text) {
     gCollector->problems.push_back(gCollector->file + ": " + text);
 }
@@ -213,6 +242,12 @@ void CheckVideoIni(const std::string& path) {
     CheckInts(reader, "Brightness", 0, 255, brightness);
 }
 
+void CheckCar(const std::string& path) {
+    std::string text;
+    CarRecord car;
+    if (ReadGameFile(path, &text)) ParseCarFile(text, path.c_str(), &car);
+}
+
 void CheckProfile(const std::string& path) {
     std::string text;
     if (!ReadGameFile(path, &text)) {
@@ -330,22 +365,25 @@ void Validation::CheckByKind(const std::string& path) {
     auto read = [&](const std::function<void(const std::string&)>& check) {
         Check(path, false, "", check);
     };
-    if (EndsWith(lower, ".emd")) {
-        read(CheckMesh);
-    } else if (EndsWith(lower, ".bmp") || EndsWith(lower, ".tga") || EndsWith(lower, ".jpg") ||
-               EndsWith(lower, ".jpeg") || EndsWith(lower, ".dds") || EndsWith(lower, ".png")) {
-        read([&](const std::string& p) { CheckPicture(device_, p); });
-    } else if (EndsWith(lower, ".wav") || EndsWith(lower, ".ogg")) {
-        // Music and samples share the formats; a sample's whole decode covers both.
-        read(StartsWith(lower, "sound/music/") ? CheckMusic : CheckSample);
-    } else if (StartsWith(lower, "data/scenes/")) {
-        read(CheckScene);
-    } else if (StartsWith(lower, "data/cars/")) {
-        read([](const std::string& p) {
-            std::string text;
-            CarRecord car;
-            if (ReadGameFile(p, &text)) ParseCarFile(text, p.c_str(), &car);
-        });
+    switch (KindOf(lower)) {
+        case FileKind::kMesh:
+            read(CheckMesh);
+            break;
+        case FileKind::kPicture:
+            read([&](const std::string& p) { CheckPicture(device_, p); });
+            break;
+        case FileKind::kSound:
+            // Music and samples share the formats; a sample's whole decode covers both.
+            read(StartsWith(lower, "sound/music/") ? CheckMusic : CheckSample);
+            break;
+        case FileKind::kScene:
+            read(CheckScene);
+            break;
+        case FileKind::kCar:
+            read(CheckCar);
+            break;
+        case FileKind::kOther:
+            break;
     }
 }
 
@@ -427,8 +465,7 @@ void Validation::CheckTracks() {
         }
     }
     for (const char* file : kRaceFiles) {
-        const std::string lower = Lower(file);
-        if (EndsWith(lower, ".emd")) {
+        if (KindOf(Lower(file)) == FileKind::kMesh) {
             Check(file, true, "", CheckMesh);
         } else {
             Check(file, true, "", [&](const std::string& p) { CheckPicture(device_, p); });

@@ -25,6 +25,39 @@ struct Rect {
     float x = 0, y = 0, w = 0, h = 0;
 };
 
+// What a control has between its rectangle and its text. Flags are true only as 1.
+struct ControlFields {
+    int centred = 0, framed = 0, hasPicture = 0, style = 0;
+    std::string picture;
+};
+
+template <class Widget>
+Base_Widget* Make() {
+    return new Widget;
+}
+
+void SetUpStatic(Base_Widget* widget, const ControlFields& fields) {
+    auto* label = static_cast<GUI_Static*>(widget);
+    const bool withPicture = fields.hasPicture == 1;
+    label->SetCentred(fields.centred == 1);
+    label->SetFramed(fields.framed == 1);
+    label->SetHasPicture(withPicture);
+    if (withPicture)
+        label->SetPicture(gTextureCache.Load(fields.picture.c_str(), "Texture/", false));
+}
+
+void SetUpButton(Base_Widget* widget, const ControlFields& fields) {
+    auto* button = static_cast<GUI_Button*>(widget);
+    button->SetCommand(&gCommand);
+    button->SetCentred(fields.centred == 1);
+    button->SetStyle(fields.style);
+}
+
+template <class Widget>
+void SetUpCommand(Base_Widget* widget, const ControlFields&) {
+    static_cast<Widget*>(widget)->SetCommand(&gCommand);
+}
+
 }  // namespace
 
 class LayoutBuilder {
@@ -44,6 +77,19 @@ public:
     }
 
 private:
+    // A control keyword of the file and how its widget is read and made.
+    struct ControlKind {
+        std::string_view keyword;
+        int type;
+        bool (LayoutBuilder::*readFields)(ControlFields*);
+        Base_Widget* (*make)();
+        // Runs once the widget is registered and placed, before its text is set.
+        void (*setUp)(Base_Widget*, const ControlFields&);
+    };
+    static const ControlKind kControlKinds[];
+
+    static const ControlKind* FindControlKind(std::string_view keyword);
+
     bool ReadWindow() {
         std::string name, caption;
         Rect r;
@@ -63,8 +109,8 @@ private:
         for (;;) {
             if (!in_.Next(&word)) return Truncated();
             if (word == "end") return true;
-            if (word == "Static" || word == "Button" || word == "WinButton" || word == "Slider") {
-                if (!ReadControl(word, built ? name : std::string())) return false;
+            if (const ControlKind* kind = FindControlKind(word)) {
+                if (!ReadControl(*kind, built ? name : std::string())) return false;
             } else {
                 DataWarning(source_, "line %d: \"%s\" is no control; skipped", in_.Line(),
                             PrintableToken(word));
@@ -72,63 +118,40 @@ private:
         }
     }
 
-    bool ReadControl(std::string_view keyword, const std::string& windowName) {
-        std::string name, text, picture;
-        Rect r;
-        int centred = 0, framed = 0, hasPicture = 0, style = 0;
-        if (!ReadName(&name) || !ReadRect(&r)) return false;
-        const bool isStatic = keyword == "Static", isButton = keyword == "Button";
-        if (isStatic) {
-            if (!ReadInt(&centred) || !ReadInt(&framed) || !ReadInt(&hasPicture)) return false;
-            if (hasPicture == 1 && !ReadQuoted(&picture)) return false;
-        } else if (isButton) {
-            if (!ReadInt(&centred) || !ReadInt(&style)) return false;
+    bool ReadStaticFields(ControlFields* fields) {
+        if (!ReadInt(&fields->centred) || !ReadInt(&fields->framed) ||
+            !ReadInt(&fields->hasPicture)) {
+            return false;
         }
-        if (!ReadQuoted(&text)) return false;
-        // Flags are true only as 1.
-        const bool centre = centred == 1, frame = framed == 1, withPicture = hasPicture == 1;
+        return fields->hasPicture != 1 || ReadQuoted(&fields->picture);
+    }
 
+    bool ReadButtonFields(ControlFields* fields) {
+        return ReadInt(&fields->centred) && ReadInt(&fields->style);
+    }
+
+    bool ReadNoFields(ControlFields*) { return true; }
+
+    bool ReadControl(const ControlKind& kind, const std::string& windowName) {
+        std::string name, text;
+        Rect r;
+        ControlFields fields;
+        if (!ReadName(&name) || !ReadRect(&r) || !(this->*kind.readFields)(&fields) ||
+            !ReadQuoted(&text)) {
+            return false;
+        }
         if (windowName.empty() || !NameFits(name)) return true;
         Base_Widget* window = WindowNamed(windowName);
         if (!window) return true;
-        Base_Widget* widget = nullptr;
-        int type = kGuiStatic;
-        if (isStatic) {
-            widget = new GUI_Static;
-        } else if (isButton) {
-            widget = new GUI_Button;
-            type = kGuiButton;
-        } else if (keyword == "WinButton") {
-            widget = new GUI_WinButton;
-            type = kGuiWinButton;
-        } else {
-            widget = new GUI_Slider;
-            type = kGuiSlider;
-        }
-        if (!Register(name, type, widget)) return false;
+        Base_Widget* widget = kind.make();
+        if (!Register(name, kind.type, widget)) return false;
         widget->ApplySkin(gui_.skin);
         window->AddChild(widget);
         widget->SetPos(r.x, r.y);
         widget->SetSize(r.w, r.h);
         widget->SetText("");
         widget->Show();
-        if (isStatic) {
-            auto* label = static_cast<GUI_Static*>(widget);
-            label->SetCentred(centre);
-            label->SetFramed(frame);
-            label->SetHasPicture(withPicture);
-            if (withPicture)
-                label->SetPicture(gTextureCache.Load(picture.c_str(), "Texture/", false));
-        } else if (isButton) {
-            auto* button = static_cast<GUI_Button*>(widget);
-            button->SetCommand(&gCommand);
-            button->SetCentred(centre);
-            button->SetStyle(style);
-        } else if (type == kGuiWinButton) {
-            static_cast<GUI_WinButton*>(widget)->SetCommand(&gCommand);
-        } else {
-            static_cast<GUI_Slider*>(widget)->SetCommand(&gCommand);
-        }
+        kind.setUp(widget, fields);
         widget->SetText(text.c_str());
         return true;
     }
@@ -263,6 +286,22 @@ private:
     const char* source_;
     bool full_ = false;
 };
+
+const LayoutBuilder::ControlKind LayoutBuilder::kControlKinds[] = {
+    {"Static", kGuiStatic, &LayoutBuilder::ReadStaticFields, Make<GUI_Static>, SetUpStatic},
+    {"Button", kGuiButton, &LayoutBuilder::ReadButtonFields, Make<GUI_Button>, SetUpButton},
+    {"WinButton", kGuiWinButton, &LayoutBuilder::ReadNoFields, Make<GUI_WinButton>,
+     SetUpCommand<GUI_WinButton>},
+    {"Slider", kGuiSlider, &LayoutBuilder::ReadNoFields, Make<GUI_Slider>,
+     SetUpCommand<GUI_Slider>},
+};
+
+const LayoutBuilder::ControlKind* LayoutBuilder::FindControlKind(std::string_view keyword) {
+    for (const ControlKind& kind : kControlKinds) {
+        if (kind.keyword == keyword) return &kind;
+    }
+    return nullptr;
+}
 
 void GuiManager::LoadLayout(const char* path) {
     std::string text;

@@ -183,6 +183,92 @@ bool TexOpUsesArg0(DWORD op) {
     return op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP;
 }
 
+void SetCapability(GLenum capability, bool enabled) {
+    if (enabled) {
+        glEnable(capability);
+    } else {
+        glDisable(capability);
+    }
+}
+
+// The render-state groups of the pipeline, each sent whole from the states
+// the game set; `rs` is the device's render-state array.
+
+void ApplyDepthState(const DWORD* rs, bool hasDepthTarget) {
+    SetCapability(GL_DEPTH_TEST, hasDepthTarget && rs[D3DRS_ZENABLE] != D3DZB_FALSE);
+    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
+}
+
+void ApplyBlendState(const DWORD* rs) {
+    SetCapability(GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
+    DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
+    if (src == D3DBLEND_BOTHSRCALPHA) {
+        src = D3DBLEND_SRCALPHA;
+        dst = D3DBLEND_INVSRCALPHA;
+    } else if (src == D3DBLEND_BOTHINVSRCALPHA) {
+        src = D3DBLEND_INVSRCALPHA;
+        dst = D3DBLEND_SRCALPHA;
+    }
+    glBlendFunc(BlendFactor(src), BlendFactor(dst));
+    glBlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
+}
+
+// Culling and how polygons are filled.
+void ApplyFaceState(const DWORD* rs) {
+    // Direct3D's clockwise on a y-down target is GL's counter-clockwise here.
+    switch (rs[D3DRS_CULLMODE]) {
+        case D3DCULL_NONE:
+            glDisable(GL_CULL_FACE);
+            break;
+        case D3DCULL_CW:
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+            break;
+        default:
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            break;
+    }
+    switch (rs[D3DRS_FILLMODE]) {
+        case D3DFILL_POINT:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+            break;
+        case D3DFILL_WIREFRAME:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+            break;
+        default:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            break;
+    }
+}
+
+// Dithering, multisampling and which colour channels are written.
+void ApplyColourOutput(const DWORD* rs) {
+    SetCapability(GL_DITHER, rs[D3DRS_DITHERENABLE] != 0);
+    SetCapability(GL_MULTISAMPLE, rs[D3DRS_MULTISAMPLEANTIALIAS] != 0);
+    const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
+    glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
+                mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
+}
+
+void ApplyStencilState(const DWORD* rs) {
+    SetCapability(GL_STENCIL_TEST, rs[D3DRS_STENCILENABLE] != 0);
+    glStencilFunc(CompareFunc(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF] & 0xFF),
+                  rs[D3DRS_STENCILMASK]);
+    glStencilOp(StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
+                StencilOp(rs[D3DRS_STENCILPASS]));
+    glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+}
+
+// A larger ZBIAS pulls the polygon towards the viewer.
+void ApplyDepthBias(const DWORD* rs) {
+    const GLint bias = GLint(rs[D3DRS_ZBIAS]);
+    SetCapability(GL_POLYGON_OFFSET_FILL, bias != 0);
+    SetCapability(GL_POLYGON_OFFSET_LINE, bias != 0);
+    if (bias) glPolygonOffset(0.0f, -float(bias));
+}
+
 }  // namespace
 
 // ---- state ------------------------------------------------------------------
@@ -547,90 +633,12 @@ void GlDevice::ApplyPipeline() {
     glViewport(GLint(viewport_.X), GLint(viewport_.Y), GLsizei(viewport_.Width),
                GLsizei(viewport_.Height));
     glDepthRange(viewport_.MinZ, viewport_.MaxZ);
-    if (depthTarget_ && rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
-        glEnable(GL_DEPTH_TEST);
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
-
-    if (rs[D3DRS_ALPHABLENDENABLE]) {
-        glEnable(GL_BLEND);
-    } else {
-        glDisable(GL_BLEND);
-    }
-    DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
-    if (src == D3DBLEND_BOTHSRCALPHA) {
-        src = D3DBLEND_SRCALPHA;
-        dst = D3DBLEND_INVSRCALPHA;
-    } else if (src == D3DBLEND_BOTHINVSRCALPHA) {
-        src = D3DBLEND_INVSRCALPHA;
-        dst = D3DBLEND_SRCALPHA;
-    }
-    glBlendFunc(BlendFactor(src), BlendFactor(dst));
-    glBlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
-
-    // Direct3D's clockwise on a y-down target is GL's counter-clockwise here.
-    switch (rs[D3DRS_CULLMODE]) {
-        case D3DCULL_NONE:
-            glDisable(GL_CULL_FACE);
-            break;
-        case D3DCULL_CW:
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_FRONT);
-            break;
-        default:
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            break;
-    }
-    switch (rs[D3DRS_FILLMODE]) {
-        case D3DFILL_POINT:
-            glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
-            break;
-        case D3DFILL_WIREFRAME:
-            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-            break;
-        default:
-            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-            break;
-    }
-    if (rs[D3DRS_DITHERENABLE]) {
-        glEnable(GL_DITHER);
-    } else {
-        glDisable(GL_DITHER);
-    }
-    if (rs[D3DRS_MULTISAMPLEANTIALIAS]) {
-        glEnable(GL_MULTISAMPLE);
-    } else {
-        glDisable(GL_MULTISAMPLE);
-    }
-    const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
-    glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
-                mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
-
-    if (rs[D3DRS_STENCILENABLE]) {
-        glEnable(GL_STENCIL_TEST);
-    } else {
-        glDisable(GL_STENCIL_TEST);
-    }
-    glStencilFunc(CompareFunc(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF] & 0xFF),
-                  rs[D3DRS_STENCILMASK]);
-    glStencilOp(StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
-                StencilOp(rs[D3DRS_STENCILPASS]));
-    glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
-
-    // A larger ZBIAS pulls the polygon towards the viewer.
-    const GLint bias = GLint(rs[D3DRS_ZBIAS]);
-    if (bias) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glEnable(GL_POLYGON_OFFSET_LINE);
-        glPolygonOffset(0.0f, -float(bias));
-    } else {
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glDisable(GL_POLYGON_OFFSET_LINE);
-    }
+    ApplyDepthState(rs, depthTarget_ != nullptr);
+    ApplyBlendState(rs);
+    ApplyFaceState(rs);
+    ApplyColourOutput(rs);
+    ApplyStencilState(rs);
+    ApplyDepthBias(rs);
     pipelineDirty_ = false;
 }
 

@@ -300,93 +300,148 @@ private:
     std::vector<uint32_t> slotsPerVertex_;
 };
 
+// Each section reader returns why the file is refused, or null when its
+// section was read whole.
+
+const char* ReadHeader(Cursor& in, uint16_t* materialCount) {
+    char magic[4] = {};
+    in.Raw(magic, sizeof magic);
+    const uint16_t version = in.U16();
+    *materialCount = in.U16();
+    in.Skip(2);
+    if (!in.Ok() || std::memcmp(magic, "emd", 4) != 0) return "not an EMD file";
+    if (version != EmdFile::kVersion) return "EMD version is not 0x0300";
+    return nullptr;
+}
+
+const char* ReadMaterials(Cursor& in, uint16_t count, std::vector<EmdFileMaterial>* materials) {
+    if (!in.Fits(count, 50)) return "material count exceeds the file";
+    materials->resize(count);
+    for (EmdFileMaterial& m : *materials) {
+        if (!ReadMaterial(in, &m)) return "truncated material";
+    }
+    return nullptr;
+}
+
+const char* ReadTags(Cursor& in, std::vector<EmdTag>* tags) {
+    const int32_t count = in.I32();
+    if (!in.Fits(count, 5)) return "tag count exceeds the file";
+    tags->resize(size_t(count));
+    for (EmdTag& tag : *tags) {
+        in.Text(&tag.name, 127);
+        tag.value = in.I32();
+        if (!in.Ok()) return "truncated tag";
+    }
+    return nullptr;
+}
+
+// The object-space box over the file's vertex positions.
+void SetBounds(const std::vector<FileVertex>& vertices, EmdFileObject* object) {
+    if (vertices.empty()) return;
+    const float* first = vertices[0].position;
+    object->boundsMax = object->boundsMin = {first[0], first[1], first[2]};
+    float* hi[3] = {&object->boundsMax.x, &object->boundsMax.y, &object->boundsMax.z};
+    float* lo[3] = {&object->boundsMin.x, &object->boundsMin.y, &object->boundsMin.z};
+    for (const FileVertex& v : vertices) {
+        for (int k = 0; k < 3; ++k) {
+            if (v.position[k] > *hi[k]) *hi[k] = v.position[k];
+            if (v.position[k] < *lo[k]) *lo[k] = v.position[k];
+        }
+    }
+}
+
+// Reads the objects one after another; the lists of where each vertex and
+// group lies and the weld table serve them all.
+class ObjectReader {
+public:
+    ObjectReader(Cursor& in, const std::vector<EmdFileMaterial>& materials)
+        : in_(in), materials_(materials) {}
+
+    // Sets *alphaMesh when a group's material has an alpha texture.
+    const char* Read(EmdFileObject* object, bool* alphaMesh) {
+        if (!in_.Name(object->name, sizeof object->name)) return "truncated object name";
+        if (const char* why = ReadVertices(object)) return why;
+        if (const char* why = ReadGroups(object, alphaMesh)) return why;
+        if (!welder_.Weld(in_, vertices_, where_, object)) {
+            return "corner index out of range or more than 65536 welded vertices";
+        }
+        return nullptr;
+    }
+
+private:
+    const char* ReadVertices(EmdFileObject* object) {
+        const int32_t count = in_.I32();
+        if (!in_.Fits(count, 24)) return "vertex count exceeds the file";
+        object->fileVertexCount = count;
+        vertices_.resize(size_t(count));
+        for (FileVertex& v : vertices_) {
+            if (!ReadVertex(in_, &v)) return "truncated vertex";
+        }
+        SetBounds(vertices_, object);
+        return nullptr;
+    }
+
+    const char* ReadGroups(EmdFileObject* object, bool* alphaMesh) {
+        const int32_t count = in_.I32();
+        if (!in_.Fits(count, 12)) return "group count exceeds the file";
+        object->groups.resize(size_t(count));
+        where_.resize(size_t(count));
+        for (size_t g = 0; g < object->groups.size(); ++g) {
+            EmdFileGroup& group = object->groups[g];
+            if (!ReadGroup(in_, int32_t(materials_.size()), &group, &where_[g])) {
+                return "truncated face group or bad material index";
+            }
+            if (group.materialIndex != -1 &&
+                EndsWithAlphaLetter(materials_[size_t(group.materialIndex)].texture1)) {
+                group.alpha = true;
+                *alphaMesh = true;
+            }
+        }
+        return nullptr;
+    }
+
+    Cursor& in_;
+    const std::vector<EmdFileMaterial>& materials_;
+    std::vector<FileVertex> vertices_;
+    std::vector<FileGroup> where_;
+    Welder welder_;
+};
+
+const char* ReadObjects(Cursor& in, const std::vector<EmdFileMaterial>& materials,
+                        std::vector<EmdFileObject>* objects, bool* alphaMesh) {
+    int32_t count = in.I32();
+    if (count > EmdFile::kMaxObjects) count = EmdFile::kMaxObjects;
+    if (!in.Fits(count, 9)) return "object count exceeds the file";
+    objects->resize(size_t(count));
+    ObjectReader reader(in, materials);
+    for (EmdFileObject& object : *objects) {
+        if (const char* why = reader.Read(&object, alphaMesh)) return why;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool EmdFile::Parse(const uint8_t* data, size_t size) {
+    Clear();
+    Cursor in(data, size);
+    uint16_t materialCount = 0;
+    const char* why = ReadHeader(in, &materialCount);
+    if (!why) why = ReadMaterials(in, materialCount, &materials);
+    if (!why) why = ReadTags(in, &tags);
+    if (!why) why = ReadObjects(in, materials, &objects, &alphaMesh);
+    if (why) {
+        Clear();
+        error_ = why;
+        return false;
+    }
+    error_ = "";
+    return true;
+}
+
+void EmdFile::Clear() {
     materials.clear();
     tags.clear();
     objects.clear();
     alphaMesh = false;
-    auto fail = [this](const char* why) {
-        error_ = why;
-        materials.clear();
-        tags.clear();
-        objects.clear();
-        alphaMesh = false;
-        return false;
-    };
-
-    Cursor in(data, size);
-    char magic[4] = {};
-    in.Raw(magic, sizeof magic);
-    const uint16_t version = in.U16();
-    const uint16_t materialCount = in.U16();
-    in.Skip(2);
-    if (!in.Ok() || std::memcmp(magic, "emd", 4) != 0) return fail("not an EMD file");
-    if (version != kVersion) return fail("EMD version is not 0x0300");
-
-    if (!in.Fits(materialCount, 50)) return fail("material count exceeds the file");
-    materials.resize(materialCount);
-    for (EmdFileMaterial& m : materials) {
-        if (!ReadMaterial(in, &m)) return fail("truncated material");
-    }
-
-    const int32_t tagCount = in.I32();
-    if (!in.Fits(tagCount, 5)) return fail("tag count exceeds the file");
-    tags.resize(size_t(tagCount));
-    for (EmdTag& tag : tags) {
-        in.Text(&tag.name, 127);
-        tag.value = in.I32();
-        if (!in.Ok()) return fail("truncated tag");
-    }
-
-    int32_t objectCount = in.I32();
-    if (objectCount > kMaxObjects) objectCount = kMaxObjects;
-    if (!in.Fits(objectCount, 9)) return fail("object count exceeds the file");
-    objects.resize(size_t(objectCount));
-    std::vector<FileVertex> vertices;
-    std::vector<FileGroup> where;
-    Welder welder;
-    for (EmdFileObject& object : objects) {
-        if (!in.Name(object.name, sizeof object.name)) return fail("truncated object name");
-        const int32_t vertexCount = in.I32();
-        if (!in.Fits(vertexCount, 24)) return fail("vertex count exceeds the file");
-        object.fileVertexCount = vertexCount;
-        vertices.resize(size_t(vertexCount));
-        for (FileVertex& v : vertices) {
-            if (!ReadVertex(in, &v)) return fail("truncated vertex");
-        }
-        if (vertexCount > 0) {
-            object.boundsMax = object.boundsMin = {vertices[0].position[0], vertices[0].position[1],
-                                                   vertices[0].position[2]};
-            for (const FileVertex& v : vertices) {
-                float* hi[3] = {&object.boundsMax.x, &object.boundsMax.y, &object.boundsMax.z};
-                float* lo[3] = {&object.boundsMin.x, &object.boundsMin.y, &object.boundsMin.z};
-                for (int k = 0; k < 3; ++k) {
-                    if (v.position[k] > *hi[k]) *hi[k] = v.position[k];
-                    if (v.position[k] < *lo[k]) *lo[k] = v.position[k];
-                }
-            }
-        }
-        const int32_t groupCount = in.I32();
-        if (!in.Fits(groupCount, 12)) return fail("group count exceeds the file");
-        object.groups.resize(size_t(groupCount));
-        where.resize(size_t(groupCount));
-        for (int32_t g = 0; g < groupCount; ++g) {
-            EmdFileGroup& group = object.groups[size_t(g)];
-            if (!ReadGroup(in, int32_t(materials.size()), &group, &where[size_t(g)])) {
-                return fail("truncated face group or bad material index");
-            }
-            if (group.materialIndex != -1 &&
-                EndsWithAlphaLetter(materials[size_t(group.materialIndex)].texture1)) {
-                group.alpha = true;
-                alphaMesh = true;
-            }
-        }
-        if (!welder.Weld(in, vertices, where, &object)) {
-            return fail("corner index out of range or more than 65536 welded vertices");
-        }
-    }
-    error_ = "";
-    return true;
 }

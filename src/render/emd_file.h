@@ -69,5 +69,7 @@ public:
     const char* Error() const { return error_; }
 
 private:
+    void Clear();
+
     const char* error_ = "";
 };

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/frame_globals.h"
 #include "core/log_file.h"
@@ -209,6 +211,73 @@ TEST(RunOptions, ParsesTheAutomationOptions) {
         EXPECT_FALSE(ParseRunOptions(static_cast<int>(args.size()), args.data(), &ignored, &error))
             << args.back();
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// Each option in turn, with the value it sets; together with the cases above
+// every option the game knows is taken once.
+TEST(RunOptions, SetsWhatEachRemainingOptionNames) {
+    const char* argv[] = {"dunmarrow", "--validate-data", "--scene",    "Data/Scenes/a.scn",
+                          "--camera",  "1,-2.5,3,90,-10", "--bench-gfx"};
+    RunOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseRunOptions(7, argv, &options, &error)) << error;
+    EXPECT_TRUE(options.validateData);
+    EXPECT_EQ(options.scene, "Data/Scenes/a.scn");
+    ASSERT_TRUE(options.hasCamera);
+    const float camera[5] = {1.0f, -2.5f, 3.0f, 90.0f, -10.0f};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(options.camera[i], camera[i]) << i;
+    EXPECT_TRUE(options.bench);
+    EXPECT_TRUE(options.benchGfx);
+    EXPECT_FALSE(options.noDialogs || options.autopilot || options.backward);
+
+    // A value is taken as it stands, even when it looks like an option.
+    const char* odd[] = {"dunmarrow", "--game-dir", "--no-dialogs", "--seed", "4294967297"};
+    RunOptions taken;
+    ASSERT_TRUE(ParseRunOptions(5, odd, &taken, &error)) << error;
+    EXPECT_EQ(taken.gameDir, "--no-dialogs");
+    EXPECT_FALSE(taken.noDialogs);
+    EXPECT_TRUE(taken.hasSeed);
+}
+
+TEST(RunOptions, SaysWhatIsWrongWithABadLine) {
+    const struct {
+        std::vector<const char*> args;
+        const char* message;
+    } cases[] = {
+        {{"--fly"}, "unknown option: --fly"},
+        {{"--frames", "5", "-x"}, "unknown option: -x"},
+        {{"--game-dir"}, "--game-dir needs a folder"},
+        {{"--scene"}, "--scene needs a scene file"},
+        {{"--camera"}, "--camera needs X,Y,Z,YAW,PITCH"},
+        {{"--camera", "1,2,3"}, "--camera needs five numbers X,Y,Z,YAW,PITCH: 1,2,3"},
+        {{"--camera", "1,2,3,4,5,6"}, "--camera needs five numbers X,Y,Z,YAW,PITCH: 1,2,3,4,5,6"},
+        {{"--camera", "1,2,inf,4,5"}, "--camera needs five numbers X,Y,Z,YAW,PITCH: 1,2,inf,4,5"},
+        {{"--race"}, "--race needs a track name"},
+        {{"--car"}, "--car needs a car name"},
+        {{"--screenshot"}, "--screenshot needs a file name"},
+        {{"--laps"}, "--laps needs a number"},
+        {{"--laps", "0"}, "--laps needs a number from 1 to 99: 0"},
+        {{"--laps", "100"}, "--laps needs a number from 1 to 99: 100"},
+        {{"--opponents", "4"}, "--opponents needs a number from 0 to 3: 4"},
+        {{"--difficulty", "hard"}, "--difficulty needs a number from 0 to 2: hard"},
+        {{"--detail", "-1"}, "--detail needs a number from 0 to 7: -1"},
+        {{"--frames"}, "--frames needs a number"},
+        {{"--frames", "0"}, "--frames: not a valid number: 0"},
+        {{"--fixed-dt", "-1"}, "--fixed-dt: not a valid number: -1"},
+        {{"--fixed-dt", ""}, "--fixed-dt: not a valid number: "},
+        {{"--seed"}, "--seed needs a number"},
+        {{"--seed", "7x"}, "--seed: not a valid number: 7x"},
+        {{"--seed", "99999999999999999999"}, "--seed: not a valid number: 99999999999999999999"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"dunmarrow"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        RunOptions ignored;
+        std::string error;
+        EXPECT_FALSE(ParseRunOptions(static_cast<int>(argv.size()), argv.data(), &ignored, &error))
+            << c.message;
+        EXPECT_EQ(error, c.message);
     }
 }
 

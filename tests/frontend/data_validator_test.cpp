@@ -44,16 +44,27 @@ TEST(DataValidator, ReportsEachBrokenFileByName) {
     dir.WriteFile("Data/Scenes/empty.txt", "0 A Begin End B Begin End C Begin End");
     dir.WriteFile("Data/GUI/FontWidth.ini", "32=10 33=9");
     dir.WriteFile("notes.odt", "ignored: the game never reads it");
+    // The kind goes by the extension in any case, then by the folder.
+    dir.WriteFile("Meshes/LOUD.EMD", "not a mesh");
+    dir.WriteFile("Data/Scenes/map.png", "a picture by its name");
+    dir.WriteFile("Sound/Music/broken.OGG", "not music");
+    dir.WriteFile("Sound/SFX/broken.wav", "not a sample");
+    dir.WriteFile("Data/Cars/broken.txt", "Name");
 
     ValidatingApp app;
     app.SetRunOptions(RunOptions{});
     ASSERT_TRUE(app.Create(nullptr));
     app.Run();
 
-    for (const char* file : {"Texture/broken.tga", "Meshes/broken.emd", "Data/Scenes/cut.txt",
-                             "Data/GUI/FontWidth.ini", "video.ini"}) {
-        EXPECT_NE(app.output.find(std::string("problem: ") + file + ": "), std::string::npos)
-            << file << "\n"
+    for (const char* problem :
+         {"Texture/broken.tga: cannot be read as a picture",
+          "Meshes/broken.emd: ", "Meshes/LOUD.EMD: ", "Data/Scenes/cut.txt: ",
+          "Data/Scenes/map.png: cannot be read as a picture",
+          "Sound/Music/broken.OGG: is not music the game can play",
+          "Sound/SFX/broken.wav: is not a sound the game can play",
+          "Data/Cars/broken.txt: ", "Data/GUI/FontWidth.ini: ", "video.ini: "}) {
+        EXPECT_NE(app.output.find(std::string("problem: ") + problem), std::string::npos)
+            << problem << "\n"
             << app.output;
     }
     // What the game cannot start without is named, in the game's own order.

@@ -158,12 +158,13 @@ struct Fields {
     int32_t materials = 1, tags = 1, objects = 1, vertices = 3, influences = 2, normals = 1;
     int32_t channels = 1, uvs = 1, groups = 1, material = 0, faces = 1;
     int32_t corner = 2, normalCorner = 0, uvChannels = 1, uvCorner = 0;
+    uint16_t version = 0x0300;
 };
 
 formats::Bytes Write(const Fields& f) {
     formats::ByteWriter w;
     w.Raw("emd", 4);
-    w.U16(0x0300);
+    w.U16(f.version);
     w.U16(uint16_t(f.materials));
     w.U16(0);
     for (int m = 0; m < 1; ++m) {
@@ -232,35 +233,69 @@ TEST(EmdFile, RefusesEveryTruncation) {
     EXPECT_FALSE(file.Parse(nullptr, 0));
 }
 
+// The log says in which part of the file a cut one ends.
+TEST(EmdFile, NamesThePartACutFileEndsIn) {
+    const formats::Bytes whole = Write(Fields{});
+    ASSERT_EQ(whole.size(), 525u);
+    const struct {
+        size_t size;
+        const char* why;
+    } cases[] = {
+        {0, "not an EMD file"},
+        {9, "not an EMD file"},
+        {30, "material count exceeds the file"},
+        {62, "truncated material"},
+        {67, "tag count exceeds the file"},
+        {75, "truncated tag"},
+        {79, "object count exceeds the file"},
+        {100, "vertex count exceeds the file"},
+        {200, "truncated vertex"},
+        {480, "group count exceeds the file"},
+        {500, "truncated face group or bad material index"},
+        {520, "truncated face group or bad material index"},
+    };
+    for (const auto& c : cases) {
+        formats::Bytes cut(whole.begin(), whole.begin() + ptrdiff_t(c.size));
+        EmdFile file;
+        EXPECT_FALSE(Parse(cut, &file)) << c.size;
+        EXPECT_STREQ(file.Error(), c.why) << "cut at " << c.size;
+    }
+}
+
 TEST(EmdFile, RefusesCountsAndIndicesThatDoNotFit) {
     constexpr int32_t kHuge = 0x7FFFFFFF;
+    const char* const kGroup = "truncated face group or bad material index";
+    const char* const kCorner = "corner index out of range or more than 65536 welded vertices";
     struct Case {
         const char* name;
         void (*spoil)(Fields&);
+        const char* why;
     } cases[] = {
-        {"materials beyond the file", [](Fields& f) { f.materials = 60000; }},
-        {"negative tags", [](Fields& f) { f.tags = -1; }},
-        {"huge tags", [](Fields& f) { f.tags = kHuge; }},
-        {"negative objects", [](Fields& f) { f.objects = -5; }},
-        {"two objects, one written", [](Fields& f) { f.objects = 2; }},
-        {"huge vertices", [](Fields& f) { f.vertices = kHuge; }},
-        {"negative vertices", [](Fields& f) { f.vertices = -3; }},
-        {"huge influences", [](Fields& f) { f.influences = kHuge; }},
-        {"negative influences", [](Fields& f) { f.influences = -1; }},
-        {"huge normals", [](Fields& f) { f.normals = 50000000; }},
-        {"huge channels", [](Fields& f) { f.channels = kHuge; }},
-        {"negative coordinates", [](Fields& f) { f.uvs = -1; }},
-        {"huge groups", [](Fields& f) { f.groups = kHuge; }},
-        {"huge faces", [](Fields& f) { f.faces = 100000000; }},
-        {"negative faces", [](Fields& f) { f.faces = -1; }},
-        {"huge coordinate channels", [](Fields& f) { f.uvChannels = kHuge; }},
-        {"material past the list", [](Fields& f) { f.material = 1; }},
-        {"material below -1", [](Fields& f) { f.material = -2; }},
-        {"corner past the vertices", [](Fields& f) { f.corner = 3; }},
-        {"negative corner", [](Fields& f) { f.corner = -1; }},
-        {"normal past the vertex's", [](Fields& f) { f.normalCorner = 1; }},
-        {"coordinate past the channel", [](Fields& f) { f.uvCorner = 1; }},
-        {"negative coordinate", [](Fields& f) { f.uvCorner = -7; }},
+        {"another version", [](Fields& f) { f.version = 0x0200; }, "EMD version is not 0x0300"},
+        {"materials beyond the file", [](Fields& f) { f.materials = 60000; },
+         "material count exceeds the file"},
+        {"negative tags", [](Fields& f) { f.tags = -1; }, "tag count exceeds the file"},
+        {"huge tags", [](Fields& f) { f.tags = kHuge; }, "tag count exceeds the file"},
+        {"negative objects", [](Fields& f) { f.objects = -5; }, "object count exceeds the file"},
+        {"two objects, one written", [](Fields& f) { f.objects = 2; }, "truncated object name"},
+        {"huge vertices", [](Fields& f) { f.vertices = kHuge; }, "vertex count exceeds the file"},
+        {"negative vertices", [](Fields& f) { f.vertices = -3; }, "vertex count exceeds the file"},
+        {"huge influences", [](Fields& f) { f.influences = kHuge; }, "truncated vertex"},
+        {"negative influences", [](Fields& f) { f.influences = -1; }, "truncated vertex"},
+        {"huge normals", [](Fields& f) { f.normals = 50000000; }, "truncated vertex"},
+        {"huge channels", [](Fields& f) { f.channels = kHuge; }, "truncated vertex"},
+        {"negative coordinates", [](Fields& f) { f.uvs = -1; }, "truncated vertex"},
+        {"huge groups", [](Fields& f) { f.groups = kHuge; }, "group count exceeds the file"},
+        {"huge faces", [](Fields& f) { f.faces = 100000000; }, kGroup},
+        {"negative faces", [](Fields& f) { f.faces = -1; }, kGroup},
+        {"huge coordinate channels", [](Fields& f) { f.uvChannels = kHuge; }, kGroup},
+        {"material past the list", [](Fields& f) { f.material = 1; }, kGroup},
+        {"material below -1", [](Fields& f) { f.material = -2; }, kGroup},
+        {"corner past the vertices", [](Fields& f) { f.corner = 3; }, kCorner},
+        {"negative corner", [](Fields& f) { f.corner = -1; }, kCorner},
+        {"normal past the vertex's", [](Fields& f) { f.normalCorner = 1; }, kCorner},
+        {"coordinate past the channel", [](Fields& f) { f.uvCorner = 1; }, kCorner},
+        {"negative coordinate", [](Fields& f) { f.uvCorner = -7; }, kCorner},
     };
     for (const Case& c : cases) {
         Fields fields;
@@ -268,7 +303,7 @@ TEST(EmdFile, RefusesCountsAndIndicesThatDoNotFit) {
         EmdFile file;
         EXPECT_FALSE(Parse(Write(fields), &file)) << c.name;
         EXPECT_TRUE(file.objects.empty()) << c.name;
-        EXPECT_STRNE(file.Error(), "") << c.name;
+        EXPECT_STREQ(file.Error(), c.why) << c.name;
     }
 }
 
