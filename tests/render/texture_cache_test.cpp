@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/gl_test_device.h"
-#include "render/texture_fixtures.h"
+#include "platform/texture_fixtures.h"
 #include "support/message_boxes.h"
 #include "support/temp_dir.h"
 
