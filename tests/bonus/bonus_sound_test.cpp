@@ -7,7 +7,7 @@
 #include "platform/bass_openal.h"
 #include "race/game_logic.h"
 #include "sound/sound_system.h"
-#include "sound/sound_test_support.h"
+#include "support/sound_fixture.h"
 #include "vehicle/alloc_counter.h"
 #include "vehicle/car_sound.h"
 

@@ -4,20 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
-#include "core/app.h"
 #include "effects/particle_system.h"
-#include "platform/system.h"
 #include "race/game_logic.h"
 #include "support/content_folder.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 
 namespace {
 
 // Watches the race controller after every frame.
-class WatchingRaceApp : public C_App {
+class WatchingRaceApp : public TestApp {
 public:
     int countdownFrames = 0;
     int placesShownDuringCountdown = 0;
@@ -33,7 +31,7 @@ public:
     void Update(float milliseconds) override {
         int held[kCarSlots];
         for (int slot = 0; slot < kCarSlots; ++slot) held[slot] = gRaceCars[slot].bonus;
-        C_App::Update(milliseconds);
+        TestApp::Update(milliseconds);
         const TNode_GameLogic* race = gCurrentRace;
         if (!race || !race->Racing()) return;
         int shown = 0;
@@ -73,25 +71,12 @@ private:
 TEST(RaceBonuses, BonusesAppearAfterTheCountdownAreTakenAndHeldAndCarsRaiseDust) {
     ScopedGameDir dir;
     ASSERT_NO_FATAL_FAILURE(CopyContentInto(dir));
-    SetDialogsEnabled(false);
-    // A seed with which the autopilot's car drives through bonuses too.
-    const unsigned seed = 6;
-    std::srand(seed);
     WatchingRaceApp app;
-    RunOptions options;
-    options.noDialogs = true;
-    options.race = "Countryside 1";
-    options.laps = 3;
-    options.opponents = 3;
-    options.difficulty = 1;
-    options.autopilot = true;
+    // A seed with which the autopilot's car drives through bonuses too.
+    RunOptions options = AutopilotRace(3, 3, 6);
     options.noRender = true;
-    options.fixedDtMs = 16;
-    options.hasSeed = true;
-    options.seed = seed;
     options.detail = 7;
-    app.SetRunOptions(options);
-    EXPECT_EQ(app.Create(nullptr) ? app.Run() : -1, 0);
+    EXPECT_EQ(app.RunWith(options), 0);
 
     EXPECT_GT(app.countdownFrames, 300);
     EXPECT_EQ(app.placesShownDuringCountdown, 0);

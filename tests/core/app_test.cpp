@@ -10,6 +10,7 @@
 #include "core/frame_globals.h"
 #include "core/log_file.h"
 #include "core/run_options.h"
+#include "support/message_boxes.h"
 #include "support/scripted_direct3d.h"
 #include "support/temp_dir.h"
 #include "video/video_system.h"
@@ -137,23 +138,15 @@ TEST(LogFile, WritesTheRunLinesAndIgnoresWritesWhenClosed) {
 
 TEST(LogFile, UnwritableFileWarnsOnceAndRunsWithoutALog) {
     ScopedGameDir dir;
-    SetDialogsEnabled(false);
-    static int warnings;
-    static std::string lastCaption;
-    warnings = 0;
-    SetMessageBoxSink([](const char* caption, const char*) {
-        ++warnings;
-        lastCaption = caption;
-    });
+    MessageBoxCapture boxes;
     // A folder where the file should be cannot be opened for writing, even by root.
     dir.WriteFile("Log.txt/keep", "");
     LogFile log;
     EXPECT_FALSE(log.Open("Log.txt"));
     log.Write("nothing");
     log.Close();
-    EXPECT_EQ(warnings, 1);
-    EXPECT_EQ(lastCaption, "Cant create log  file");
-    SetMessageBoxSink(nullptr);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Cant create log  file");
 }
 
 TEST(RunOptions, ParsesTheAutomationOptions) {

@@ -7,43 +7,40 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
 #include "core/frame_globals.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 
 namespace {
 
-class LossRecordingApp : public C_App {
+class LossRecordingApp : public TestApp {
 public:
     std::vector<std::string> calls;
 
     void Frame() override {
         if (FramesRun() == 3) MinimizeGameWindow(gWindow);
         if (FramesRun() == 6) RestoreGameWindow(gWindow);
-        C_App::Frame();
+        TestApp::Frame();
     }
     void ProcessMouse() override { calls.push_back("ProcessMouse"); }
     void Update(float) override { calls.push_back("Update"); }
     void OnDeviceLost() override { calls.push_back("OnDeviceLost"); }
     void RestoreDevice() override {
         calls.push_back("RestoreDevice");
-        C_App::RestoreDevice();
+        TestApp::RestoreDevice();
     }
     void OnDeviceRestored() override { calls.push_back("OnDeviceRestored"); }
 };
 
 TEST(DeviceLoss, MinimisingLosesTheDeviceAndRestoringResetsIt) {
     ScopedGameDir dir;
-    SetDialogsEnabled(false);
     // Windowed, so the test does not take over a real desktop.
     dir.WriteVideoIni();
     LossRecordingApp app;
     RunOptions options;
     options.frames = 12;
     options.fixedDtMs = 10;
-    app.SetRunOptions(options);
-    ASSERT_TRUE(app.Create(nullptr));
-    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.RunWith(options), 0);
 
     const auto count = [&](const char* name) {
         return std::count(app.calls.begin(), app.calls.end(), name);

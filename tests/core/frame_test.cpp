@@ -9,16 +9,16 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
 #include "core/frame_globals.h"
 #include "core/log_file.h"
 #include "support/scripted_direct3d.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 #include "video/video_system.h"
 
 namespace {
 
-class RecordingApp : public C_App {
+class RecordingApp : public TestApp {
 public:
     std::vector<std::string> calls;
     std::vector<float> updates;
@@ -26,29 +26,29 @@ public:
 
     void InitDevice() override {
         calls.push_back("InitDevice");
-        C_App::InitDevice();
+        TestApp::InitDevice();
     }
     void DetectDetailLevel() override {
         calls.push_back("DetectDetailLevel");
-        C_App::DetectDetailLevel();
+        TestApp::DetectDetailLevel();
     }
     void LoadSettings(FILE* in) override {
         calls.push_back("LoadSettings");
-        C_App::LoadSettings(in);
+        TestApp::LoadSettings(in);
     }
     void SaveSettings(FILE* out) override {
         calls.push_back("SaveSettings");
-        C_App::SaveSettings(out);
+        TestApp::SaveSettings(out);
     }
     void SetupRenderStates() override {
         calls.push_back("SetupRenderStates");
-        C_App::SetupRenderStates();
+        TestApp::SetupRenderStates();
     }
     void InitGame() override { calls.push_back("InitGame"); }
     void Frame() override {
         if (beforeFrame) beforeFrame(*this);
         calls.push_back("Frame");
-        C_App::Frame();
+        TestApp::Frame();
     }
     void ProcessMouse() override { calls.push_back("ProcessMouse"); }
     void ProcessKeyboard() override { calls.push_back("ProcessKeyboard"); }
@@ -60,12 +60,12 @@ public:
     }
     void Render() override {
         calls.push_back("Render");
-        C_App::Render();
+        TestApp::Render();
     }
     void OnDeviceLost() override { calls.push_back("OnDeviceLost"); }
     void RestoreDevice() override {
         calls.push_back("RestoreDevice");
-        C_App::RestoreDevice();
+        TestApp::RestoreDevice();
     }
     void OnDeviceRestored() override { calls.push_back("OnDeviceRestored"); }
     void SaveOnExit() override {
@@ -73,7 +73,7 @@ public:
     }
     void ReleaseDevice() override {
         calls.push_back("ReleaseDevice");
-        C_App::ReleaseDevice();
+        TestApp::ReleaseDevice();
     }
 
     // The calls between the first and the last occurrence markers, for one frame.
@@ -109,9 +109,7 @@ protected:
         RunOptions options;
         options.frames = frames;
         options.fixedDtMs = 16;
-        app.SetRunOptions(options);
-        if (!app.Create(nullptr)) return -1;
-        return app.Run();
+        return app.RunWith(options);
     }
 
     ScopedGameDir dir_;

@@ -16,6 +16,7 @@
 #include "data_test_support.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "support/message_boxes.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -193,17 +194,16 @@ TEST_F(ProfileTest, AFailedSaveKeepsThePreviousFile) {
     const std::string before = dir_.ReadFile("Data/Profiles/Slot1");
     CurrentProfile.name.Set("Second");
     CurrentProfile.laps = 6;
-    static std::vector<std::string> boxes;
-    boxes.clear();
-    SetMessageBoxSink([](const char* caption, const char* text) {
-        boxes.push_back(std::string(caption) + ": " + text);
-    });
-    ResetFailedSaveNotice();
-    FailNextRenameForTesting();
-    EXPECT_FALSE(SaveProfile());
-    FailNextRenameForTesting();
-    EXPECT_FALSE(SaveProfile());
-    SetMessageBoxSink(nullptr);
+    std::vector<std::string> boxes;
+    {
+        MessageBoxCapture capture;
+        ResetFailedSaveNotice();
+        FailNextRenameForTesting();
+        EXPECT_FALSE(SaveProfile());
+        FailNextRenameForTesting();
+        EXPECT_FALSE(SaveProfile());
+        boxes = capture.Lines();
+    }
     EXPECT_EQ(dir_.ReadFile("Data/Profiles/Slot1"), before);
     // The player hears of it once, however often it fails.
     ASSERT_EQ(boxes.size(), 1u);

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <string>
 
-#include "core/app.h"
 #include "core/frame_globals.h"
 #include "formats/bmp_tga.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 #include "video/video_system.h"
 
 namespace {
 
 // Runs the validator inside a real start-up, with the real device.
-class ValidatingApp : public C_App {
+class ValidatingApp : public TestApp {
 public:
     ValidationReport report;
     std::string output;
@@ -52,9 +52,7 @@ TEST(DataValidator, ReportsEachBrokenFileByName) {
     dir.WriteFile("Data/Cars/broken.txt", "Name");
 
     ValidatingApp app;
-    app.SetRunOptions(RunOptions{});
-    ASSERT_TRUE(app.Create(nullptr));
-    app.Run();
+    EXPECT_EQ(app.RunWith(RunOptions{}), 0);
 
     for (const char* problem :
          {"Texture/broken.tga: cannot be read as a picture",

@@ -9,24 +9,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "data/data_file.h"
 #include "data/profile.h"
 #include "frontend/front_end.h"
 #include "platform/dinput8.h"
-#include "platform/system.h"
 #include "support/game_driver.h"
+#include "support/message_boxes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> gBoxes;
-
-void KeepBox(const char* caption, const char* text) {
-    gBoxes.push_back(std::string(caption) + ": " + text);
-}
 
 // Makes folder a small tmpfs filled to the last byte, in a mount namespace of
 // this test process alone. Where mounting is not allowed, a file size limit
@@ -73,9 +66,8 @@ private:
 TEST(FailedSave, AFullDiskIsToldToThePlayerOnceAndThePlayerPlaysOn) {
     GameDriver game;
     FullFolder full("Data/Profiles");
-    gBoxes.clear();
+    MessageBoxCapture boxes;
     ResetFailedSaveNotice();
-    SetMessageBoxSink(KeepBox);
     game.LeaveSplash();
     game.Click("IDM_Start");
     game.Click("IDPS_PLSEL1");
@@ -90,15 +82,14 @@ TEST(FailedSave, AFullDiskIsToldToThePlayerOnceAndThePlayerPlaysOn) {
     game.Click("IDGS_Quick");
     game.Wait(2);
     ASSERT_TRUE(game.Play(16, 400));
-    SetMessageBoxSink(nullptr);
 
     int told = 0;
-    for (const std::string& box : gBoxes) {
-        if (box.find("could not be saved") == std::string::npos) continue;
+    for (const ShownBox& box : boxes.Boxes()) {
+        if (box.text.find("could not be saved") == std::string::npos) continue;
         ++told;
-        EXPECT_NE(box.find("Warning!: "), std::string::npos) << box;
-        EXPECT_NE(box.find("Slot1"), std::string::npos) << box;
-        EXPECT_NE(box.find(full.Reason()), std::string::npos) << box;
+        EXPECT_EQ(box.caption, "Warning!") << box.text;
+        EXPECT_NE(box.text.find("Slot1"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(full.Reason()), std::string::npos) << box.text;
     }
     // The exit saves the profile again: it fails again, and is not told twice.
     EXPECT_EQ(told, 1);

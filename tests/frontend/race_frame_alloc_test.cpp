@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "core/app.h"
-#include "platform/system.h"
 #include "race/game_logic.h"
 #include "support/content_folder.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 #include "vehicle/alloc_counter.h"
 #include "vehicle/race_car.h"
 
@@ -26,7 +24,7 @@ void FillGameFolder(const ScopedGameDir& dir) {
 
 // Counts operator new in the frames between the start signal and the
 // player's finish: in the updates, and in the drawing frame by frame.
-class CountingRaceApp : public C_App {
+class CountingRaceApp : public TestApp {
 public:
     long racingFrames = 0;
     long updateAllocations = 0;
@@ -34,14 +32,14 @@ public:
 
     void Update(float milliseconds) override {
         const bool racing = Racing();
-        const long made = Count(racing, [&] { C_App::Update(milliseconds); });
+        const long made = Count(racing, [&] { TestApp::Update(milliseconds); });
         // The frame that carries the player over the line prints the standings.
         if (!racing || gCurrentRace->PlayerFinished()) return;
         ++racingFrames;
         updateAllocations += made;
     }
     void Render() override {
-        if (Count(Racing(), [&] { C_App::Render(); }) > 0) ++drawingFramesThatAllocate;
+        if (Count(Racing(), [&] { TestApp::Render(); }) > 0) ++drawingFramesThatAllocate;
     }
 
 private:
@@ -62,35 +60,13 @@ private:
     }
 };
 
-// Runs the app as the program does for these options, seed included.
-int RunRace(CountingRaceApp* app, const RunOptions& options) {
-    SetDialogsEnabled(false);
-    std::srand(options.seed);
-    app->SetRunOptions(options);
-    return app->Create(nullptr) ? app->Run() : -1;
-}
-
-RunOptions RaceOptions() {
-    RunOptions options;
-    options.noDialogs = true;
-    options.race = "Countryside 1";
-    options.laps = 1;
-    options.opponents = 3;
-    options.difficulty = 1;
-    options.autopilot = true;
-    options.fixedDtMs = 16;
-    options.hasSeed = true;
-    options.seed = 1;
-    return options;
-}
-
 TEST(RaceFrames, AWholeRaceAllocatesNothingAfterTheStartSignal) {
     ScopedGameDir dir;
     ASSERT_NO_FATAL_FAILURE(FillGameFolder(dir));
     CountingRaceApp app;
-    RunOptions options = RaceOptions();
+    RunOptions options = AutopilotRace(1, 3, 1);
     options.noRender = true;
-    EXPECT_EQ(RunRace(&app, options), 0) << "the player finished the race";
+    EXPECT_EQ(app.RunWith(options), 0) << "the player finished the race";
     // A lap of a content track takes several seconds of 16 ms frames.
     EXPECT_GT(app.racingFrames, 300);
     EXPECT_EQ(app.updateAllocations, 0);
@@ -104,11 +80,11 @@ TEST(RaceFrames, DrawnRaceFramesWithEveryEffectAllocateOnlyForNewShaderStates) {
     ScopedGameDir dir;
     ASSERT_NO_FATAL_FAILURE(FillGameFolder(dir));
     CountingRaceApp app;
-    RunOptions options = RaceOptions();
+    RunOptions options = AutopilotRace(1, 3, 1);
     // Detail 7: projected shadows, cube-map reflections, layer lighting, dust.
     options.detail = 7;
     options.frames = 312 + 300;  // the countdown, then racing frames
-    RunRace(&app, options);
+    app.RunWith(options);
     EXPECT_GT(app.racingFrames, 250);
     EXPECT_EQ(app.updateAllocations, 0);
     EXPECT_LE(app.drawingFramesThatAllocate, 8);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
 #include "core/frame_globals.h"
 #include "formats/bmp_tga.h"
 #include "generator.h"
@@ -17,7 +16,9 @@
 #include "gui/gui_manager.h"
 #include "input/input_system.h"
 #include "support/captured_frame.h"
+#include "support/message_boxes.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 #include "video/video_system.h"
 
 namespace {
@@ -58,7 +59,7 @@ int TextBlue(const Shot& shot, const GuiRect& r) {
 
 // Shows the quit dialog, moves onto "IDQM_Yes" in frame 0, presses in frame
 // 1 and releases in frame 2; keeps every frame and every report.
-class GuiApp : public C_App {
+class GuiApp : public TestApp {
 public:
     std::vector<Shot> shots;
     std::vector<std::pair<int, int>> reports;
@@ -122,7 +123,7 @@ public:
         gGuiManager.ClearGui();
         ReleaseGuiQuad();
         gGuiManager.skin.font.ReleaseResources();
-        C_App::SaveOnExit();
+        TestApp::SaveOnExit();
     }
 };
 
@@ -139,22 +140,14 @@ TEST(GuiRender, HoverPressAndReleaseOfAButtonShowAndReport) {
             }
         }
     }
-    SetDialogsEnabled(false);
-    static std::vector<std::string> warnings;
-    warnings.clear();
-    SetMessageBoxSink([](const char* caption, const char* text) {
-        warnings.push_back(std::string(caption) + ": " + text);
-    });
+    MessageBoxCapture boxes;
 
     GuiApp app;
     RunOptions options;
     options.frames = 5;
     options.fixedDtMs = 20;
-    app.SetRunOptions(options);
-    ASSERT_TRUE(app.Create(nullptr));
-    EXPECT_EQ(app.Run(), 0);
-    SetMessageBoxSink(nullptr);
-    for (const std::string& warning : warnings) ADD_FAILURE() << warning;
+    EXPECT_EQ(app.RunWith(options), 0);
+    boxes.ExpectNone();
     ASSERT_EQ(app.shots.size(), 5u);
     ASSERT_GT(app.yes.w, 0.0f);
 

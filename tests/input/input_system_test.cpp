@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "support/message_boxes.h"
 
 namespace {
 
-LRESULT IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT IgnoreMessages(HWND, UINT, WPARAM, LPARAM) {
+    return 0;
+}
 
 // A real window and input devices; keys arrive as window-system events.
 class InputSystemTest : public ::testing::Test {
@@ -72,12 +75,12 @@ TEST_F(InputSystemTest, TypedCharFollowsShiftAndCapsLock) {
         BYTE key;
         int expected;
     } cases[] = {
-        {false, false, DIK_A, 'a'},         {false, true, DIK_A, 'A'},
-        {true, false, DIK_A, 'A'},          {true, true, DIK_A, 'a'},
-        {true, false, DIK_SEMICOLON, ':'},  {true, true, DIK_SEMICOLON, ';'},
-        {false, true, DIK_2, '"'},          {true, false, DIK_2, '2'},
-        {false, true, DIK_SLASH, '?'},      {false, false, DIK_SPACE, ' '},
-        {false, false, DIK_LEFT, -1},       {false, true, DIK_GRAVE, '~'},
+        {false, false, DIK_A, 'a'},        {false, true, DIK_A, 'A'},
+        {true, false, DIK_A, 'A'},         {true, true, DIK_A, 'a'},
+        {true, false, DIK_SEMICOLON, ':'}, {true, true, DIK_SEMICOLON, ';'},
+        {false, true, DIK_2, '"'},         {true, false, DIK_2, '2'},
+        {false, true, DIK_SLASH, '?'},     {false, false, DIK_SPACE, ' '},
+        {false, false, DIK_LEFT, -1},      {false, true, DIK_GRAVE, '~'},
     };
     for (const Case& c : cases) {
         if ((GetKeyState(VK_CAPITAL) != 0) != c.caps) Tap(DIK_CAPITAL);
@@ -173,16 +176,14 @@ TEST(InputSystem, AnswersNothingWithoutDevices) {
 }
 
 TEST(InputSystem, AFailedStepShowsItsBox) {
-    SetDialogsEnabled(false);
-    static std::string caption;
-    SetMessageBoxSink([](const char* c, const char*) { caption = c; });
+    MessageBoxCapture boxes;
     InputSystem input;
     EXPECT_FALSE(input.Init(nullptr, false));  // no window to cooperate with
-    EXPECT_EQ(caption, "SetCooperativeLevel error");
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes().back().caption, "SetCooperativeLevel error");
     EXPECT_NE(input.keyboard, nullptr);
     EXPECT_EQ(input.mouse, nullptr);
     input.Release();
-    SetMessageBoxSink(nullptr);
 }
 
 }  // namespace

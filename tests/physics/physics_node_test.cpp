@@ -8,11 +8,11 @@
 #include <string>
 
 #include "core/app.h"
-#include "physics/physics_fixture.h"
 #include "physics/physics_node.h"
 #include "platform/system.h"
 #include "scene/node_registry.h"
 #include "scene/scene_reader.h"
+#include "support/physics_fixture.h"
 
 namespace {
 

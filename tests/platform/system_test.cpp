@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/message_boxes.h"
+
 namespace {
 
 std::vector<UINT> gMessages;
@@ -73,16 +75,10 @@ TEST(GameWindow, MinimisingLosesTheSurfaceAndRestoringNeedsAReset) {
 }
 
 TEST(MessageBox, WithoutDialogsGoesToTheSinkAndAnswersYes) {
-    static std::string seen;
-    SetDialogsEnabled(false);
-    SetMessageBoxSink([](const char* caption, const char* text) {
-        seen = std::string(caption) + "|" + text;
-    });
+    MessageBoxCapture boxes;
     EXPECT_EQ(MessageBoxA(nullptr, "Text", "Caption", MB_OK), IDOK);
-    EXPECT_EQ(seen, "Caption|Text");
     EXPECT_EQ(MessageBoxA(nullptr, "Quit?", "Question", MB_YESNO | MB_ICONQUESTION), IDYES);
-    EXPECT_EQ(seen, "Question|Quit?");
-    SetMessageBoxSink(nullptr);
+    EXPECT_EQ(boxes.Lines(), (std::vector<std::string>{"Caption: Text", "Question: Quit?"}));
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
 #include "hud_fixtures.h"
-#include "platform/system.h"
 #include "race/hud.h"
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
+#include "support/message_boxes.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 #include "video/video_system.h"
 
 namespace {
@@ -44,14 +44,10 @@ void WriteHudScene(const ScopedGameDir& dir) {
                   "End\n");
 }
 
-class HudApp : public C_App {
+class HudApp : public TestApp {
 public:
-    CapturedFrame frame;
-
     void InitGame() override {
-        RegisterNodeTypes();
-        gSceneManager.Setup(gVideoSystem.device);
-        gVideoSystem.device->CapturePresentedFrames(true);
+        SetUpSceneAlone();
         if (gSceneManager.LoadScene("Data/Scenes/hud.txt") != 0) return;
         gSceneManager.Start();
     }
@@ -70,10 +66,6 @@ public:
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
     }
-    void SaveOnExit() override {
-        frame.Grab(gVideoSystem.device);
-        C_App::SaveOnExit();
-    }
 };
 
 bool Red(Rgb c) {
@@ -89,24 +81,16 @@ bool Black(Rgb c) {
 TEST(HudRender, ElementsKeepTheirShapeWayUpAndAlpha) {
     ScopedGameDir dir;
     WriteHudScene(dir);
-    SetDialogsEnabled(false);
-    static std::vector<std::string> warnings;
-    warnings.clear();
-    SetMessageBoxSink([](const char* caption, const char* text) {
-        warnings.push_back(std::string(caption) + ": " + text);
-    });
+    MessageBoxCapture boxes;
     HudApp app;
     RunOptions options;
     options.frames = 2;
     options.fixedDtMs = 16;
-    app.SetRunOptions(options);
-    ASSERT_TRUE(app.Create(nullptr));
-    app.Run();
-    SetMessageBoxSink(nullptr);
-    for (const std::string& warning : warnings) ADD_FAILURE() << warning;
-    ASSERT_EQ(app.frame.width, 800u);
-    ASSERT_EQ(app.frame.height, 600u);
-    const CapturedFrame& f = app.frame;
+    EXPECT_EQ(app.RunWith(options), 0);
+    boxes.ExpectNone();
+    ASSERT_EQ(app.lastFrame.width, 800u);
+    ASSERT_EQ(app.lastFrame.height, 600u);
+    const CapturedFrame& f = app.lastFrame;
 
     // 0.1 wide and 0.2 high is 80 x 120 pixels; turned by 90 degrees it must be
     // 120 x 80, not squeezed by the screen's 4:3 shape.

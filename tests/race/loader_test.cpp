@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
 #include "core/frame_globals.h"
 #include "hud_fixtures.h"
 #include "platform/system.h"
 #include "scene/node_registry.h"
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
+#include "support/message_boxes.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 #include "video/video_system.h"
 
 namespace {
@@ -99,17 +100,15 @@ TEST(Loader, SixteenLoadsShowEveryTipOnceThenTheFirstAgain) {
 
 // Draws three loading frames at progress 0, one half and 1 straight from the
 // loader, as LoadScene asks for them, and keeps each presented frame.
-class LoadingApp : public C_App {
+class LoadingApp : public TestApp {
 public:
     CapturedFrame frames[3];
     int tips[3] = {};
     int shownBefore = -1, shownAfter = -1, strayFrames = -1;
 
     void InitGame() override {
-        RegisterNodeTypes();
+        SetUpSceneAlone();
         IDirect3DDevice8* device = gVideoSystem.device;
-        gSceneManager.Setup(device);
-        device->CapturePresentedFrames(true);
         auto* loader = static_cast<TNode_Loader*>(gSceneManager.loader);
         const float progress[3] = {0.0f, 0.5f, 1.0f};
         shownBefore = loader->FramesShown();
@@ -165,19 +164,11 @@ TEST(LoaderRender, FramesShowTheBarFillingUnderTheScreenAndTheTip) {
     ScopedGameDir dir;
     hud_fixtures::WriteWindowAndFont(dir);
     hud_fixtures::WriteLoadingPictures(dir);
-    SetDialogsEnabled(false);
-    static std::vector<std::string> warnings;
-    warnings.clear();
-    SetMessageBoxSink([](const char* caption, const char* text) {
-        warnings.push_back(std::string(caption) + ": " + text);
-    });
+    MessageBoxCapture boxes;
 
     LoadingApp app;
-    app.SetRunOptions(RunOptions{});
-    ASSERT_TRUE(app.Create(nullptr));
-    app.Run();
-    SetMessageBoxSink(nullptr);
-    for (const std::string& warning : warnings) ADD_FAILURE() << warning;
+    EXPECT_EQ(app.RunWith(RunOptions{}), 0);
+    boxes.ExpectNone();
     EXPECT_EQ(app.shownAfter - app.shownBefore, 5);
     EXPECT_EQ(app.strayFrames, 0);
     for (const CapturedFrame& frame : app.frames) {

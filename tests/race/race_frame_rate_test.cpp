@@ -6,20 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
-#include "core/app.h"
-#include "platform/system.h"
 #include "race/game_logic.h"
 #include "support/content_folder.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 #include "vehicle/race_car.h"
 
 namespace {
 
 // Watches the player's car after every frame of the race.
-class WatchingRaceApp : public C_App {
+class WatchingRaceApp : public TestApp {
 public:
     float longestFrameMs = 0;
     float farthestFromPath = 0;  // horizontal distance from the track line
@@ -27,7 +25,7 @@ public:
     bool finished = false;
 
     void Update(float milliseconds) override {
-        C_App::Update(milliseconds);
+        TestApp::Update(milliseconds);
         const TNode_GameLogic* race = gCurrentRace;
         if (!race || !race->Racing() || race->countdown > 0 || finished) return;
         longestFrameMs = std::fmax(longestFrameMs, milliseconds);
@@ -54,22 +52,11 @@ void DriveOneLap(long frameMs, LapResult* result) {
     ScopedGameDir dir;
     ASSERT_NO_FATAL_FAILURE(CopyContentInto(dir));
     dir.WriteVideoIni();
-    SetDialogsEnabled(false);
-    std::srand(1);
-    RunOptions options;
-    options.noDialogs = true;
-    options.race = "Countryside 1";
-    options.laps = 1;
-    options.opponents = 0;
-    options.difficulty = 1;
-    options.autopilot = true;
+    RunOptions options = AutopilotRace(1, 0, 1);
     options.noRender = true;
     options.fixedDtMs = frameMs;
-    options.hasSeed = true;
-    options.seed = 1;
     WatchingRaceApp app;
-    app.SetRunOptions(options);
-    result->status = app.Create(nullptr) ? app.Run() : -1;
+    result->status = app.RunWith(options);
     result->longestFrameMs = app.longestFrameMs;
     result->farthestFromPath = app.farthestFromPath;
     result->resets = app.resets;

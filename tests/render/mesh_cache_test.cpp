@@ -11,7 +11,7 @@
 namespace {
 
 std::string WarningFor(const std::string& name) {
-    return "Warning!|EMD file " + name + " not loaded. There why some objects will be missed.";
+    return "Warning!: EMD file " + name + " not loaded. There why some objects will be missed.";
 }
 
 std::string Picture(uint32_t colour) {
@@ -52,7 +52,7 @@ TEST_F(MeshCacheTest, SharesOneRecordForTheSameFile) {
     EXPECT_STREQ(second.name, "rock.emd");
     EXPECT_STREQ(second.folder, "Meshes/");
     EXPECT_EQ(cache.ParseCount(), 1);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(boxes_.Boxes().empty());
 
     // Same name from another folder (even one that resolves to the same file) is another record.
     const MeshRef other = cache.Load("rock.emd", "Meshes\\");
@@ -108,7 +108,7 @@ TEST_F(MeshCacheTest, WarnsAndKeepsANotLoadedRecordForAFileItCannotUse) {
         if (c.bytes)
             dir.WriteFile(std::string("Meshes/") + c.name,
                           std::string(c.bytes->begin(), c.bytes->end()));
-        Boxes().clear();
+        boxes_.Clear();
         testing::internal::CaptureStdout();
         const MeshRef ref = cache.Load(c.name, "Meshes/");
         const std::string out = testing::internal::GetCapturedStdout();
@@ -116,15 +116,15 @@ TEST_F(MeshCacheTest, WarnsAndKeepsANotLoadedRecordForAFileItCannotUse) {
         EXPECT_FALSE(cache.IsLoaded(ref)) << c.name;
         ASSERT_NE(cache.GetMesh(ref.index), nullptr) << c.name;
         EXPECT_TRUE(cache.GetMesh(ref.index)->objects.empty()) << c.name;
-        ASSERT_EQ(Boxes().size(), 1u) << c.name;
-        EXPECT_EQ(Boxes()[0], WarningFor(c.name));
+        ASSERT_EQ(boxes_.Boxes().size(), 1u) << c.name;
+        EXPECT_EQ(boxes_.Lines()[0], WarningFor(c.name));
         EXPECT_EQ(out, c.stdoutLine ? "Couldn't open the model file.\n" : "") << c.name;
     }
     // Asking again warns again and reuses the record.
-    Boxes().clear();
+    boxes_.Clear();
     const int count = cache.Count();
     cache.Load("old.emd", "Meshes/");
-    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes().size(), 1u);
     EXPECT_EQ(cache.Count(), count);
 }
 
@@ -144,8 +144,8 @@ TEST_F(MeshCacheTest, ParsesAGivenImageAndNeedsADevice) {
     // A name that does not fit its field is refused, not cut to another name.
     const std::string longName(200, 'n');
     EXPECT_EQ(cache.Load(longName.c_str(), "Meshes/", &image).index, -1);
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], WarningFor(longName));
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Lines()[0], WarningFor(longName));
 }
 
 // The whole road: file, cache, texture, camera and frustum, then pixels.

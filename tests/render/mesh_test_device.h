@@ -13,6 +13,7 @@
 #include "render/buffer_pool.h"
 #include "render/texture_cache.h"
 #include "support/forwarding_device.h"
+#include "support/message_boxes.h"
 #include "support/test_device.h"
 
 struct DrawRecord {
@@ -72,22 +73,11 @@ private:
     IDirect3DBaseTexture8* texture0_ = nullptr;
 };
 
-// Warning boxes of the test, caption and text.
-inline std::vector<std::string>& Boxes() {
-    static std::vector<std::string> boxes;
-    return boxes;
-}
-
 class MeshDeviceTest : public ::testing::Test {
 public:
     static constexpr UINT kSize = 64;
 
     void SetUp() override {
-        SetDialogsEnabled(false);
-        Boxes().clear();
-        SetMessageBoxSink([](const char* caption, const char* text) {
-            Boxes().push_back(std::string(caption) + "|" + text);
-        });
         window_ = CreateGameWindow("Dunmarrow test", int(kSize), int(kSize), DefWindowProcA);
         ASSERT_NE(window_, nullptr) << PlatformError();
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
@@ -105,7 +95,6 @@ public:
         gTextureCache.ReleaseAll();
         gBufferPool.ReleaseAll();
         gBufferPool.BindDevice(nullptr, nullptr);
-        SetMessageBoxSink(nullptr);
         if (device_) device_->Release();
         if (d3d_) d3d_->Release();
         if (window_) DestroyWindow(window_);
@@ -123,6 +112,8 @@ public:
         return {p[0], p[1], p[2]};
     }
 
+    // Warning boxes of the test.
+    MessageBoxCapture boxes_;
     HWND window_ = nullptr;
     IDirect3D8* d3d_ = nullptr;
     RecordingDevice* device_ = nullptr;

@@ -7,29 +7,22 @@
 #include <vector>
 
 #include "platform/gl_test_device.h"
-#include "render/texture_fixtures.h"
+#include "platform/texture_fixtures.h"
+#include "support/message_boxes.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 const char* const kWhiteText = ". There why some objects will be white color.";
 
-std::vector<std::string> gBoxes;
-
-void CaptureBox(const char* caption, const char* text) {
-    gBoxes.push_back(std::string(caption) + "|" + text);
-}
-
 std::string Missing(const std::string& name) {
-    return "Warning!|Texture " + name + " not loaded" + kWhiteText;
+    return "Warning!: Texture " + name + " not loaded" + kWhiteText;
 }
 
 class TextureCacheTest : public GlDeviceTest {
 public:
     void SetUp() override {
         GlDeviceTest::SetUp();
-        gBoxes.clear();
-        SetMessageBoxSink(CaptureBox);
         Bind(device_);
         dir_.WriteFile("Texture/red.bmp",
                        AsString(formats::WriteBmp(formats::Image(8, 8, 0xFFFF0000))));
@@ -40,7 +33,6 @@ public:
     }
     void TearDown() override {
         cache_->ReleaseAll();
-        SetMessageBoxSink(nullptr);
         if (faulty_) faulty_->Release();
         GlDeviceTest::TearDown();
     }
@@ -71,6 +63,7 @@ public:
         return At(kSize / 2, kSize / 2);
     }
 
+    MessageBoxCapture boxes_;
     ScopedGameDir dir_;
     std::unique_ptr<TextureCache> cache_ = std::make_unique<TextureCache>();
     FaultyDevice* faulty_ = nullptr;
@@ -92,7 +85,7 @@ TEST_F(TextureCacheTest, SharesOneRecordPerFileAndFolder) {
     EXPECT_NE(cache_->Texture(first), cache_->Texture(unshared));
     // Names compare exactly: another case is another record, though the file is the same.
     EXPECT_EQ(cache_->Load("RED.bmp", "Texture/", true).index, 3);
-    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
 TEST_F(TextureCacheTest, NoneAndEmptyNamesGiveNoTextureAndNoWarning) {
@@ -103,7 +96,7 @@ TEST_F(TextureCacheTest, NoneAndEmptyNamesGiveNoTextureAndNoWarning) {
         EXPECT_FALSE(cache_->IsLoaded(ref));
     }
     EXPECT_EQ(cache_->RecordCount(), 0);
-    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
 TEST_F(TextureCacheTest, MissingAndHostileFilesWarnEachTimeAndReuseTheirRecord) {
@@ -113,14 +106,14 @@ TEST_F(TextureCacheTest, MissingAndHostileFilesWarnEachTimeAndReuseTheirRecord) 
                                               false, true))
                        .substr(0, 300));
     for (const char* name : {"gone.bmp", "empty.dds", "cut.dds"}) {
-        gBoxes.clear();
+        boxes_.Clear();
         const TextureRef first = cache_->Load(name, "Texture/", true);
         const TextureRef second = cache_->Load(name, "Texture/", true);
         EXPECT_GE(first.index, 0);
         EXPECT_EQ(second.index, first.index);
         EXPECT_FALSE(cache_->IsLoaded(first));
         EXPECT_EQ(cache_->GetSurface(first, 0), nullptr);
-        EXPECT_EQ(gBoxes, std::vector<std::string>(2, Missing(name)));
+        EXPECT_EQ(boxes_.Lines(), std::vector<std::string>(2, Missing(name)));
     }
     EXPECT_EQ(cache_->RecordCount(), 3);
     // The file arrives later: the same record loads.
@@ -135,8 +128,9 @@ TEST_F(TextureCacheTest, OutOfVideoMemoryHasItsOwnWarning) {
         [](UINT w, UINT, D3DFORMAT, DWORD) { return w > 4 ? D3DERR_OUTOFVIDEOMEMORY : D3D_OK; });
     const TextureRef ref = cache_->Load("red.bmp", "Texture/", true);
     EXPECT_FALSE(cache_->IsLoaded(ref));
-    EXPECT_EQ(gBoxes, std::vector<std::string>{"Warning!|Not enought video memory to load red.bmp" +
-                                               std::string(kWhiteText)});
+    EXPECT_EQ(boxes_.Lines(),
+              std::vector<std::string>{"Warning!: Not enought video memory to load red.bmp" +
+                                       std::string(kWhiteText)});
 }
 
 TEST_F(TextureCacheTest, FilesLoadCompressedWhenTheDeviceTakesDxt3) {
@@ -162,7 +156,7 @@ TEST_F(TextureCacheTest, AFailedLoadFallsBackTo256InTheFilesFormat) {
     EXPECT_EQ(desc.Height, 256u);
     EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
     EXPECT_EQ(Argb(ReadLevel(cache_->Texture(ref), 0), 100, 100), 0xFF00FF00u);
-    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
 TEST_F(TextureCacheTest, SetTextureBindsUnbindsOrIgnores) {
@@ -209,7 +203,7 @@ TEST_F(TextureCacheTest, CreatedTexturesShareBySizeAndKind) {
     IDirect3DSurface8* level = cache_->GetSurface(target, 0);
     ASSERT_NE(level, nullptr);
     level->Release();
-    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
 TEST_F(TextureCacheTest, CreationsThatDoNotFitRetryAt128AndKeepTheRequestedSize) {
@@ -221,7 +215,7 @@ TEST_F(TextureCacheTest, CreationsThatDoNotFitRetryAt128AndKeepTheRequestedSize)
     // The record remembers 1024: a second request of that size shares it.
     EXPECT_EQ(cache_->CreateTexture(1024, 1024, TextureCache::kRenderTarget, true).index,
               target.index);
-    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
 TEST_F(TextureCacheTest, TargetsAreReleasedAndRecreatedAroundAReset) {
@@ -256,16 +250,16 @@ TEST_F(TextureCacheTest, OverlongNamesAndAFullCacheAreRefusedWithAWarning) {
     const std::string longName(128, 'n');
     EXPECT_EQ(cache_->Load(longName.c_str(), "Texture/", true).index, -1);
     EXPECT_EQ(cache_->Load("red.bmp", std::string(130, 'f').c_str(), true).index, -1);
-    EXPECT_EQ(gBoxes, (std::vector<std::string>{Missing(longName), Missing("red.bmp")}));
+    EXPECT_EQ(boxes_.Lines(), (std::vector<std::string>{Missing(longName), Missing("red.bmp")}));
     EXPECT_EQ(cache_->RecordCount(), 0);
 
     // Records of an unknown kind are appended without creating anything.
     for (int width = 1; cache_->RecordCount() < TextureCache::kMaxRecords; ++width) {
         cache_->CreateTexture(width, 1, 9, false);
     }
-    gBoxes.clear();
+    boxes_.Clear();
     EXPECT_EQ(cache_->Load("red.bmp", "Texture/", true).index, -1);
-    EXPECT_EQ(gBoxes, std::vector<std::string>{Missing("red.bmp")});
+    EXPECT_EQ(boxes_.Lines(), std::vector<std::string>{Missing("red.bmp")});
     EXPECT_EQ(cache_->CreateTexture(8, 8, TextureCache::kPlain, false).index, -1);
 }
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/app.h"
-#include "platform/system.h"
 #include "scene/node_registry.h"
 #include "scene/scene_reader.h"
+#include "support/message_boxes.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -60,16 +60,8 @@ protected:
             RegisterGfxDesc(&kProbeGfxDesc);
         }
     }
-    void SetUp() override {
-        SetDialogsEnabled(false);
-        warnings_.clear();
-        SetMessageBoxSink([](const char*, const char* text) { warnings_.push_back(text); });
-        gTrace.clear();
-    }
-    void TearDown() override {
-        scene_.Clear();
-        SetMessageBoxSink(nullptr);
-    }
+    void SetUp() override { gTrace.clear(); }
+    void TearDown() override { scene_.Clear(); }
 
     HRESULT Load(const std::string& text) {
         dir_.WriteFile("Data/Scenes/test.txt", text);
@@ -83,12 +75,10 @@ protected:
         return out;
     }
 
-    static std::vector<std::string> warnings_;
+    MessageBoxCapture boxes_;
     ScopedGameDir dir_;
     SceneManager scene_;
 };
-
-std::vector<std::string> SceneManagerTest::warnings_;
 
 const char* kScene =
     "5\n"
@@ -113,7 +103,7 @@ TEST_F(SceneManagerTest, LoadsSectionsByPositionWithCompanions) {
     // Loading ends with one update of everything, objects first, companions after their node.
     EXPECT_EQ(gTrace, (std::vector<std::string>{"update rock", "gfx update moss", "update tree",
                                                 "update logic", "update rock"}));
-    EXPECT_TRUE(warnings_.empty());
+    EXPECT_TRUE(boxes_.Boxes().empty());
 
     // The first match wins, searched objects first.
     NodeRef ref = scene_.FindNode("rock");
@@ -137,10 +127,10 @@ TEST_F(SceneManagerTest, SkipsUnknownTypesWithTheirCompanions) {
     ASSERT_EQ(Load(text), 0);
     EXPECT_EQ(Names(scene_.sceneObjects), std::vector<std::string>{"kept"});
     EXPECT_TRUE(scene_.postEffects.children.empty());
-    EXPECT_EQ(warnings_, (std::vector<std::string>{
-                             "Node type Barrel not found. That may lead to crash editor.",
-                             "GFX type Shine not found. That may lead to crash editor.",
-                             "Node type emd not found. That may lead to crash editor."}));
+    EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{
+                                  "Node type Barrel not found. That may lead to crash editor.",
+                                  "GFX type Shine not found. That may lead to crash editor.",
+                                  "Node type emd not found. That may lead to crash editor."}));
     // The orphaned companion was read and then thrown away.
     EXPECT_EQ(gTrace.front(), "gfx release lost");
 }
@@ -158,14 +148,14 @@ TEST_F(SceneManagerTest, RepeatedUnknownTypesAreOneWarningWithACount) {
                              "Begin End\n";
     ASSERT_EQ(Load(text.c_str()), 0);
     EXPECT_EQ(scene_.sceneObjects.children.size(), 30u);
-    EXPECT_EQ(warnings_,
+    EXPECT_EQ(boxes_.Texts(),
               (std::vector<std::string>{
                   "GFX type Road not found. That may lead to crash editor. (30 records skipped)",
                   "Node type Barrel not found. That may lead to crash editor."}));
-    warnings_.clear();
+    boxes_.Clear();
     scene_.Clear();
     ASSERT_EQ(Load(text.c_str()), 0);
-    EXPECT_EQ(warnings_.size(), 2u);  // each load tells its own
+    EXPECT_EQ(boxes_.Boxes().size(), 2u);  // each load tells its own
 }
 
 TEST_F(SceneManagerTest, RejectsDamagedFilesAndKeepsWhatWasLoaded) {
@@ -185,10 +175,10 @@ TEST_F(SceneManagerTest, RejectsDamagedFilesAndKeepsWhatWasLoaded) {
         {"bad count", "lots A Begin End B Begin End C Begin End"},
     };
     for (const auto& c : cases) {
-        warnings_.clear();
+        boxes_.Clear();
         EXPECT_EQ(Load(c.text), E_FAIL) << c.name;
-        ASSERT_EQ(warnings_.size(), 1u) << c.name;
-        EXPECT_NE(warnings_[0].find("is damaged"), std::string::npos) << warnings_[0];
+        ASSERT_EQ(boxes_.Boxes().size(), 1u) << c.name;
+        EXPECT_NE(boxes_.Texts()[0].find("is damaged"), std::string::npos) << boxes_.Texts()[0];
         EXPECT_EQ(Names(scene_.sceneObjects), (std::vector<std::string>{"rock", "tree"})) << c.name;
     }
     EXPECT_EQ(scene_.LoadScene("Data/Scenes/missing.txt"), E_FAIL);
@@ -197,7 +187,7 @@ TEST_F(SceneManagerTest, RejectsDamagedFilesAndKeepsWhatWasLoaded) {
 TEST_F(SceneManagerTest, AnEmptySceneLoads) {
     ASSERT_EQ(Load("0 SceneObjects Begin End SceneControllers Begin End PostEffects Begin End"), 0);
     EXPECT_EQ(scene_.CountSceneObjects(), 0);
-    EXPECT_TRUE(warnings_.empty());
+    EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
 TEST_F(SceneManagerTest, StartPauseResumeStopFollowTheirRules) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
 #include "formats/bmp_tga.h"
 #include "formats/emd.h"
 #include "meshes/mesh_builder.h"
@@ -16,7 +15,9 @@
 #include "scene/fade.h"
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
+#include "support/message_boxes.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 #include "video/video_system.h"
 
 namespace {
@@ -69,38 +70,28 @@ void WriteGameFolder(const ScopedGameDir& dir) {
                   "End\n");
 }
 
-class SceneApp : public C_App {
+class SceneApp : public TestApp {
 public:
-    CapturedFrame frame;
     int drawnByTree = -1;
 
     void Render() override {
         NodeRef fade = gSceneManager.FindNode("Fade");
         if (fade.node) static_cast<TNode_Fade*>(fade.node)->alpha = 128.0f;
         gSceneManager.QueueText("A", 0.5f, 0.8f, 0.1f, 255, 255, 0, 255);
-        C_App::Render();
+        TestApp::Render();
         NodeRef tree = gSceneManager.FindNode("tree");
         if (tree.node) drawnByTree = static_cast<TNode_EMD_OctoTree*>(tree.node)->drawnCount;
-    }
-    void SaveOnExit() override {
-        frame.Grab(gVideoSystem.device);
-        C_App::SaveOnExit();
     }
 };
 
 Rgb PixelAt(const SceneApp& app, float fx, float fy) {
-    return app.frame.At(fx, fy);
+    return app.lastFrame.At(fx, fy);
 }
 
 TEST(SceneRender, DrawsMeshesTextAndTheFadeWhereTheyBelong) {
     ScopedGameDir dir;
     WriteGameFolder(dir);
-    SetDialogsEnabled(false);
-    static std::vector<std::string> warnings;
-    warnings.clear();
-    SetMessageBoxSink([](const char* caption, const char* text) {
-        warnings.push_back(std::string(caption) + ": " + text);
-    });
+    MessageBoxCapture boxes;
 
     SceneApp app;
     RunOptions options;
@@ -111,14 +102,11 @@ TEST(SceneRender, DrawsMeshesTextAndTheFadeWhereTheyBelong) {
     options.frames = 3;
     options.fixedDtMs = 10;
     options.screenshot = "shot.png";
-    app.SetRunOptions(options);
-    ASSERT_TRUE(app.Create(nullptr));
-    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.RunWith(options), 0);
     EXPECT_EQ(app.ExitStatus(), 0);
-    SetMessageBoxSink(nullptr);
-    for (const std::string& warning : warnings) ADD_FAILURE() << warning;
-    ASSERT_EQ(app.frame.width, 800u);
-    ASSERT_EQ(app.frame.height, 600u);
+    boxes.ExpectNone();
+    ASSERT_EQ(app.lastFrame.width, 800u);
+    ASSERT_EQ(app.lastFrame.height, 600u);
     EXPECT_TRUE(dir.Exists("shot.png"));
     EXPECT_EQ(app.drawnByTree, 2);  // both boxes went through the octree
 

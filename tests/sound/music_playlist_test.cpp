@@ -7,7 +7,7 @@
 
 #include "data/playlist.h"
 #include "sound/sound_system.h"
-#include "sound_test_support.h"
+#include "support/sound_fixture.h"
 
 namespace {
 

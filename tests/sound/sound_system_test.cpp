@@ -1,6 +1,6 @@
 #include "sound/sound_system.h"
 
-#include "sound_test_support.h"
+#include "support/sound_fixture.h"
 
 namespace {
 

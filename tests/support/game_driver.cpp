@@ -10,13 +10,13 @@
 #include <memory>
 
 #include "core/frame_globals.h"
-#include "video/video_system.h"
 #include "frontend/front_end.h"
 #include "gui/gui_manager.h"
 #include "platform/dinput8.h"
 #include "platform/image_write.h"
 #include "platform/system.h"
 #include "support/content_folder.h"
+#include "video/video_system.h"
 
 namespace fs = std::filesystem;
 
@@ -87,10 +87,7 @@ bool GameDriver::Play(long frameMs, long maxFrames) {
     options.frames = maxFrames;
     options.hasSeed = true;
     options.seed = 7;
-    SetRunOptions(options);
-    if (!Create(nullptr)) return false;
-    Run();
-    return true;
+    return RunWith(options) != kNotStarted;
 }
 
 void GameDriver::Frame() {
@@ -103,12 +100,12 @@ void GameDriver::Frame() {
     }
     // Injected input reaches the devices before this frame reads them.
     PumpInputEvents();
-    C_App::Frame();
+    TestApp::Frame();
 }
 
 void GameDriver::RestoreDevice() {
     ++restores_;
-    C_App::RestoreDevice();
+    TestApp::RestoreDevice();
 }
 
 void GameDriver::Fail(const std::string& why) {

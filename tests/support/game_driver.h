@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 
-class GameDriver : public C_App {
+class GameDriver : public TestApp {
 public:
     using Step = std::function<bool()>;
 

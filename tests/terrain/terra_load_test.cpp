@@ -8,34 +8,20 @@
 #include <vector>
 
 #include "core/app.h"
-#include "platform/system.h"
 #include "scene/scene_manager.h"
+#include "support/message_boxes.h"
 #include "terra_fixtures.h"
 #include "terrain/companions/terra_layer.h"
 
 namespace {
 
-std::vector<std::string>& Warnings() {
-    static std::vector<std::string> warnings;
-    return warnings;
-}
-
 class TerraLoadTest : public ::testing::Test {
 public:
-    void SetUp() override {
-        RegisterNodeTypes();
-        SetDialogsEnabled(false);
-        SetMessageBoxEcho(false);
-        Warnings().clear();
-        SetMessageBoxSink([](const char* caption, const char* text) {
-            Warnings().push_back(std::string(caption) + ": " + text);
-        });
-    }
-    void TearDown() override {
-        gSceneManager.Clear();
-        SetMessageBoxSink(nullptr);
-        SetMessageBoxEcho(true);
-    }
+    void SetUp() override { RegisterNodeTypes(); }
+    void TearDown() override { gSceneManager.Clear(); }
+
+    // Quiet: the hostile scenes warn on purpose.
+    MessageBoxCapture boxes_{MessageBoxCapture::Echo::kOff};
 };
 
 std::string Scene(const std::string& terraBlock, const std::string& companions = "",
@@ -83,14 +69,14 @@ TEST_F(TerraLoadTest, RefusesBlocksBeyondTheGroundsLimitsWithOneWarning) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Warnings().clear();
+        boxes_.Clear();
         EXPECT_EQ(gSceneManager.LoadSceneText(Scene(c.block), "hostile.txt"), E_FAIL);
         EXPECT_EQ(gSceneManager.CountSceneObjects(), 0);
-        ASSERT_EQ(Warnings().size(), 1u);
-        EXPECT_NE(Warnings()[0].find("Warning!: Scene file hostile.txt is damaged"),
+        ASSERT_EQ(boxes_.Boxes().size(), 1u);
+        EXPECT_NE(boxes_.Lines()[0].find("Warning!: Scene file hostile.txt is damaged"),
                   std::string::npos)
-            << Warnings()[0];
-        EXPECT_NE(Warnings()[0].find(c.problem), std::string::npos) << Warnings()[0];
+            << boxes_.Lines()[0];
+        EXPECT_NE(boxes_.Lines()[0].find(c.problem), std::string::npos) << boxes_.Lines()[0];
     }
 }
 
@@ -112,12 +98,12 @@ TEST_F(TerraLoadTest, LoadsBlocksAtTheLimitsWithTheirLayers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Warnings().clear();
+        boxes_.Clear();
         ASSERT_EQ(
             gSceneManager.LoadSceneText(
                 Scene(c.block, " GFX Begin TerraLayer Begin light none End End\n"), "fine.txt"),
             0);
-        EXPECT_TRUE(Warnings().empty()) << Warnings()[0];
+        EXPECT_TRUE(boxes_.Boxes().empty()) << boxes_.Lines()[0];
         NodeRef ref = gSceneManager.FindNode("ground");
         ASSERT_NE(ref.node, nullptr);
         auto* terra = static_cast<TNode_Terra*>(ref.node);
@@ -141,17 +127,17 @@ TEST_F(TerraLoadTest, RefusesALayerNameTooLongAndIgnoresALayerOnAnotherNode) {
                   Scene(Small("0"), " GFX Begin TerraLayer Begin " + longName + " none End End\n"),
                   "layer.txt"),
               E_FAIL);
-    ASSERT_EQ(Warnings().size(), 1u);
-    EXPECT_NE(Warnings()[0].find("picture name is longer than 127"), std::string::npos);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_NE(boxes_.Lines()[0].find("picture name is longer than 127"), std::string::npos);
 
     // A layer given to a fade node has no terrain: it reads its names and stays idle.
-    Warnings().clear();
+    boxes_.Clear();
     ASSERT_EQ(gSceneManager.LoadSceneText(
                   Scene(Small("0"), "",
                         " Fade fade Begin 0 0 0 30 End GFX Begin TerraLayer Begin l m End End\n"),
                   "stray.txt"),
               0);
-    EXPECT_TRUE(Warnings().empty());
+    EXPECT_TRUE(boxes_.Boxes().empty());
     NodeRef fade = gSceneManager.FindNode("fade");
     ASSERT_NE(fade.node, nullptr);
     ASSERT_EQ(fade.node->companions.size(), 1u);

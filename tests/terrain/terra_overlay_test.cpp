@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
 #include "formats/bmp_tga.h"
 #include "render/buffer_pool.h"
 #include "render/texture_cache.h"
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
+#include "support/message_boxes.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 #include "terra_fixtures.h"
 #include "terra_folder.h"
 #include "terrain/companions/terra_decal.h"
@@ -153,10 +154,9 @@ struct RibbonCopy {
     std::vector<TerraRenderVertex> vertices;  // the pairs in use
 };
 
-class OverlayApp : public C_App {
+class OverlayApp : public TestApp {
 public:
     bool weak = false;
-    CapturedFrame frame;
     int roadTexSize = 0;
     std::vector<QuadPicture> quads;
     std::vector<RibbonCopy> ribbons;
@@ -166,7 +166,7 @@ public:
     bool IsWeakAdapter() override { return weak; }
     // The scene is cleared at exit: its companions are read on the last frame.
     void Render() override {
-        C_App::Render();
+        TestApp::Render();
         quads.clear();
         ribbons.clear();
         decalTriangles.clear();
@@ -182,10 +182,6 @@ public:
                 }
             }
         }
-    }
-    void SaveOnExit() override {
-        frame.Grab(gVideoSystem.device);
-        C_App::SaveOnExit();
     }
 
 private:
@@ -226,23 +222,15 @@ struct SceneRun {
     // The frame's pixel over a ground point, through the game's projection.
     Rgb Pixel(float x, float z) const {
         const float m11 = 1 / std::tan(0.94247776f / 2), m22 = 1 / std::tan(0.7679449f / 2);
-        return app.frame.At(0.5f + 0.5f * m11 * x / kEyeHeight, 0.5f - 0.5f * m22 * z / kEyeHeight);
+        return app.lastFrame.At(0.5f + 0.5f * m11 * x / kEyeHeight,
+                                0.5f - 0.5f * m22 * z / kEyeHeight);
     }
 };
-
-std::vector<std::string>& Warnings() {
-    static std::vector<std::string> warnings;
-    return warnings;
-}
 
 void RunScene(SceneRun* run, bool weak, int detail) {
     ScopedGameDir dir;
     WriteGameFolder(dir);
-    SetDialogsEnabled(false);
-    Warnings().clear();
-    SetMessageBoxSink([](const char* caption, const char* text) {
-        Warnings().push_back(std::string(caption) + ": " + text);
-    });
+    MessageBoxCapture boxes;
     run->app.weak = weak;
     RunOptions options;
     options.scene = "Data/Scenes/roads.txt";
@@ -253,11 +241,8 @@ void RunScene(SceneRun* run, bool weak, int detail) {
     options.fixedDtMs = 10;
     options.detail = detail;
     options.screenshot = "overlay.png";
-    run->app.SetRunOptions(options);
-    ASSERT_TRUE(run->app.Create(nullptr));
-    EXPECT_EQ(run->app.Run(), 0);
-    SetMessageBoxSink(nullptr);
-    run->warnings = Warnings();
+    EXPECT_EQ(run->app.RunWith(options), 0);
+    run->warnings = boxes.Lines();
 }
 
 void ExpectColour(const Rgb& seen, const Rgb& expected, int tolerance, const std::string& where) {

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
 #include "formats/bmp_tga.h"
 #include "formats/codecs.h"
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
+#include "support/message_boxes.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 #include "terra_fixtures.h"
 #include "terra_folder.h"
 #include "video/video_system.h"
@@ -65,18 +66,13 @@ void WriteGameFolder(const ScopedGameDir& dir) {
                       " End\nEnd\nSceneControllers Begin End\nPostEffects Begin End\n");
 }
 
-class TerraApp : public C_App {
+class TerraApp : public TestApp {
 public:
-    CapturedFrame frame;
     int triangles = 0;
 
     void Render() override {
-        C_App::Render();
+        TestApp::Render();
         triangles = gSceneManager.triangles;
-    }
-    void SaveOnExit() override {
-        frame.Grab(gVideoSystem.device);
-        C_App::SaveOnExit();
     }
 };
 
@@ -86,18 +82,13 @@ Rgb GroundPixel(const TerraApp& app, float x, float z) {
     const float depth = 100 - Ramp(x);
     const float m11 = 1 / std::tan(0.94247776f / 2), m22 = 1 / std::tan(0.7679449f / 2);
     const float fx = 0.5f + 0.5f * m11 * x / depth, fy = 0.5f - 0.5f * m22 * z / depth;
-    return app.frame.At(fx, fy);
+    return app.lastFrame.At(fx, fy);
 }
 
 TEST(TerraRender, BlendsTheGroundTexturesAndLaysTheLayersOverThem) {
     ScopedGameDir dir;
     WriteGameFolder(dir);
-    SetDialogsEnabled(false);
-    static std::vector<std::string> warnings;
-    warnings.clear();
-    SetMessageBoxSink([](const char* caption, const char* text) {
-        warnings.push_back(std::string(caption) + ": " + text);
-    });
+    MessageBoxCapture boxes;
 
     TerraApp app;
     RunOptions options;
@@ -108,13 +99,10 @@ TEST(TerraRender, BlendsTheGroundTexturesAndLaysTheLayersOverThem) {
     options.frames = 3;
     options.fixedDtMs = 10;
     options.screenshot = "terrain.png";
-    app.SetRunOptions(options);
-    ASSERT_TRUE(app.Create(nullptr));
-    EXPECT_EQ(app.Run(), 0);
-    SetMessageBoxSink(nullptr);
-    for (const std::string& warning : warnings) ADD_FAILURE() << warning;
-    ASSERT_EQ(app.frame.width, 800u);
-    ASSERT_EQ(app.frame.height, 600u);
+    EXPECT_EQ(app.RunWith(options), 0);
+    boxes.ExpectNone();
+    ASSERT_EQ(app.lastFrame.width, 800u);
+    ASSERT_EQ(app.lastFrame.height, 600u);
     EXPECT_TRUE(dir.Exists("terrain.png"));
     EXPECT_GT(app.triangles, 128);
 
@@ -142,7 +130,7 @@ TEST(TerraRender, BlendsTheGroundTexturesAndLaysTheLayersOverThem) {
         EXPECT_NEAR(seen.b, probe.expected.b, probe.tolerance) << probe.where;
     }
     // Around the terrain only the cleared background shows.
-    const Rgb corner = app.frame.Pixel(10, 10);
+    const Rgb corner = app.lastFrame.Pixel(10, 10);
     EXPECT_LT(corner.r + corner.g + corner.b, 10);
 }
 

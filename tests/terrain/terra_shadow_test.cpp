@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
 #include "formats/bmp_tga.h"
 #include "frontend/race_launch.h"
 #include "meshes/mesh_builder.h"
-#include "platform/system.h"
 #include "render/texture_cache.h"
 #include "render/view_frustum.h"
 #include "scene/node_registry.h"
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
+#include "support/message_boxes.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 #include "terra_fixtures.h"
 #include "terra_folder.h"
 #include "terrain/companions/global_terra_shadow.h"
@@ -88,7 +88,7 @@ void WriteGameFolder(const ScopedGameDir& dir) {
 // Runs scenes by hand: each frame updates the scene, draws it from 100 units
 // straight above the origin and keeps the picture. `step` runs before each
 // frame's update with the frame's number.
-class ShadowApp : public C_App {
+class ShadowApp : public TestApp {
 public:
     std::string scene;
     int projSwitch = 1;
@@ -97,9 +97,7 @@ public:
     bool loaded = false;
 
     void InitGame() override {
-        RegisterNodeTypes();
-        gSceneManager.Setup(gVideoSystem.device);
-        gVideoSystem.device->CapturePresentedFrames(true);
+        SetUpSceneAlone();
         SetGfxSwitch("TerraProjShadow", projSwitch, projSwitch);
         loaded = gSceneManager.LoadSceneText(scene, "shadows.txt") == 0;
         if (!loaded) return;
@@ -149,34 +147,20 @@ private:
 
 class TerraShadowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        WriteGameFolder(dir_);
-        SetDialogsEnabled(false);
-        Warnings().clear();
-        SetMessageBoxSink([](const char* caption, const char* text) {
-            Warnings().push_back(std::string(caption) + ": " + text);
-        });
-    }
-    void TearDown() override { SetMessageBoxSink(nullptr); }
-
-    static std::vector<std::string>& Warnings() {
-        static std::vector<std::string> warnings;
-        return warnings;
-    }
+    void SetUp() override { WriteGameFolder(dir_); }
 
     // Runs the app for `frames` frames and checks nothing was reported.
     void Run(ShadowApp& app, int frames) {
         RunOptions options;
         options.frames = frames;
         options.fixedDtMs = 16;
-        app.SetRunOptions(options);
-        ASSERT_TRUE(app.Create(nullptr));
-        EXPECT_EQ(app.Run(), 0);
+        EXPECT_EQ(app.RunWith(options), 0);
         EXPECT_TRUE(app.loaded);
-        for (const std::string& warning : Warnings()) ADD_FAILURE() << warning;
+        boxes_.ExpectNone();
     }
 
     ScopedGameDir dir_;
+    MessageBoxCapture boxes_;
 };
 
 // A ground point 4.5 units beyond a box's corner towards +x and +z lies in its
@@ -315,7 +299,7 @@ TEST_F(TerraShadowTest, ProjectedShadowFollowsABoxThatMovesAndIsRemadeOnlyWhenIt
 
 // Loads one scene after another as races at each detail level would, on a
 // good and on a weak adapter, and looks at both kinds of shadow.
-class DetailApp : public C_App {
+class DetailApp : public TestApp {
 public:
     std::string scene;
     struct Seen {
@@ -327,9 +311,7 @@ public:
     std::vector<Seen> seen;
 
     void InitGame() override {
-        RegisterNodeTypes();
-        gSceneManager.Setup(gVideoSystem.device);
-        gVideoSystem.device->CapturePresentedFrames(true);
+        SetUpSceneAlone();
         for (int weak = 0; weak < 2; ++weak) {
             for (int level = 0; level <= 7; ++level) {
                 SetRaceGfxSwitches(level, weak != 0);
@@ -358,10 +340,8 @@ TEST_F(TerraShadowTest, ProjectedShadowsDrawOnlyAtTheDetailLevelsThatSwitchThemO
     app.scene = ShadowScene({{"still", -20, 20}, {"loose", 20, -20, 10, true, true}}, true);
     RunOptions options;
     options.frames = 1;
-    app.SetRunOptions(options);
-    ASSERT_TRUE(app.Create(nullptr));
-    EXPECT_EQ(app.Run(), 0);
-    for (const std::string& warning : Warnings()) ADD_FAILURE() << warning;
+    EXPECT_EQ(app.RunWith(options), 0);
+    boxes_.ExpectNone();
     ASSERT_EQ(app.seen.size(), 16u);
     for (const DetailApp::Seen& s : app.seen) {
         const bool on = s.level >= 6 && !s.weak;

@@ -20,6 +20,7 @@
 #include "render/view_frustum.h"
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
+#include "support/message_boxes.h"
 #include "support/temp_dir.h"
 #include "support/test_device.h"
 #include "terrain/companions/terra_layer.h"
@@ -75,10 +76,6 @@ formats::EmdFile Slabs(float half, std::initializer_list<float> heights, const c
 class CarDraw : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetDialogsEnabled(false);
-        SetMessageBoxSink([](const char* caption, const char* text) {
-            ADD_FAILURE() << caption << ": " << text;
-        });
         dir_.WriteFile("Texture/red.bmp", Solid(0xFFFF0000));
         dir_.WriteFile("Texture/blue.bmp", Solid(0xFF0000FF));
         dir_.WriteFile("Texture/SimpleSh.jpg",
@@ -135,7 +132,7 @@ protected:
     }
 
     void TearDown() override {
-        SetMessageBoxSink(nullptr);
+        boxes_.ExpectNone();
         ReleaseCarPictures();
         for (int slot = 0; slot < kCarSlots; ++slot) gRaceCarIndex[slot] = -1;
         gRaceCars[0] = RaceCar();
@@ -191,6 +188,7 @@ protected:
     }
 
     bool contentEnvironment_ = false;  // the content tool's environment pictures
+    MessageBoxCapture boxes_;          // any box fails the test
     ScopedGameDir dir_;
     HWND window_ = nullptr;
     IDirect3D8* d3d_ = nullptr;

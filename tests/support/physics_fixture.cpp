@@ -1,4 +1,4 @@
-#include "physics/physics_fixture.h"
+#include "support/physics_fixture.h"
 
 #include <cmath>
 

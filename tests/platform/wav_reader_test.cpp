@@ -7,7 +7,7 @@
 #include "formats/audio.h"
 #include "platform/sound_decoder.h"
 #include "platform/wav_reader.h"
-#include "sound_test_support.h"
+#include "support/sound_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/gl_test_device.h"
 #include "platform/image_file.h"
 #include "platform/picture_cache.h"
-#include "render/texture_fixtures.h"
+#include "platform/texture_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace {

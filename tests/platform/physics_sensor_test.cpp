@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "physics/physics_fixture.h"
+#include "support/physics_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "physics/physics_fixture.h"
+#include "support/physics_fixture.h"
 
 namespace {
 

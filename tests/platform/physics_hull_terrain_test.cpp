@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "physics/physics_fixture.h"
+#include "support/physics_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sound_test_support.h"
+#include "support/sound_fixture.h"
 
 #include <algorithm>
 #include <cmath>

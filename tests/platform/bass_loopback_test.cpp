@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/bass_openal.h"
-#include "sound_test_support.h"
+#include "support/sound_fixture.h"
 
 namespace {
 
