@@ -75,8 +75,10 @@ private:
         folder_ = fs::temp_directory_path() / ("dunmarrow-bench-" + std::to_string(getpid()));
         WriteBytes(folder_ / "Meshes/tree.emd", formats::WriteEmd(TreeMesh()));
         WriteBytes(folder_ / "Meshes/Sphere.EMD", formats::WriteEmd(TreeMesh()));
-        WriteBytes(folder_ / "Texture/bark.bmp", formats::WriteBmp(formats::Image(64, 64, 0xFF6A4A30)));
-        WriteBytes(folder_ / "Texture/leaves.bmp", formats::WriteBmp(formats::Image(64, 64, 0xFF2A7A30)));
+        WriteBytes(folder_ / "Texture/bark.bmp",
+                   formats::WriteBmp(formats::Image(64, 64, 0xFF6A4A30)));
+        WriteBytes(folder_ / "Texture/leaves.bmp",
+                   formats::WriteBmp(formats::Image(64, 64, 0xFF2A7A30)));
         for (bool octree : {false, true}) {
             const std::string text = SceneText(octree);
             WriteBytes(folder_ / (octree ? "Data/Scenes/octree.txt" : "Data/Scenes/plain.txt"),

@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
         " Fade Fade Begin 0 0 0 30 End\nEnd\n";
     Write(dir / "scene" / "scene.txt", formats::Bytes(scene.begin(), scene.end()));
     std::string widths;
-    for (int i = 0; i < 128; ++i) widths += std::to_string(32 + i) + "=" + std::to_string(i % 33) + " ";
+    for (int i = 0; i < 128; ++i)
+        widths += std::to_string(32 + i) + "=" + std::to_string(i % 33) + " ";
     Write(dir / "font_widths" / "FontWidth.ini", formats::Bytes(widths.begin(), widths.end()));
     const std::string terrain =
         "2 a.bmp b.bmp 30 20 4 3 1 0 1 .5 2 1 2 1.5 1 2 2 2.5 1 3 2 3.5 1 4 2 4.5 1 5 2 5.5";

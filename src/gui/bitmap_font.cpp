@@ -33,8 +33,7 @@ void BitmapFont::CreateResources(IDirect3DDevice8* newDevice, bool share) {
     device = newDevice;
     if (quad < 0) quad = CreateTextQuad();
     texture = gTextureCache.Load(texture.name, "Data\\GUI\\", share);
-    if (gTextureCache.IsLoaded(texture) && layout.cellW > 0 && layout.texW > 0 &&
-        layout.texH > 0) {
+    if (gTextureCache.IsLoaded(texture) && layout.cellW > 0 && layout.texW > 0 && layout.texH > 0) {
         layout.charsPerRow = layout.texW / layout.cellW;
         layout.cellU = static_cast<float>(layout.cellW) / static_cast<float>(layout.texW);
         layout.cellV = static_cast<float>(layout.cellH) / static_cast<float>(layout.texH);
@@ -67,8 +66,8 @@ void BitmapFont::DrawPlain(const char* text, float x, float y, float size, D3DCO
     }
 }
 
-void BitmapFont::DrawClipped(const char* text, float clipX, float clipY, float clipW,
-                             float clipH, float x, float y, float size, D3DCOLOR colour) {
+void BitmapFont::DrawClipped(const char* text, float clipX, float clipY, float clipW, float clipH,
+                             float x, float y, float size, D3DCOLOR colour) {
     if (!Ready() || !text) return;
     gTextureCache.SetTexture(0, texture);
     gBufferPool.UseVertices(0, quad);

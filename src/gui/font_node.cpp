@@ -22,7 +22,6 @@ void CopyText(char (&target)[128], const std::string& source) {
 
 }  // namespace
 
-
 void TNode_Font::Init() {
     items.clear();
     numChars = 128;
@@ -105,11 +104,10 @@ void TNode_Font::Render(IDirect3DDevice8* device) {
             const int glyph = mapping.GlyphIndex(*c);
             const int row = glyph / charsPerRow;
             const int col = glyph - row * charsPerRow;
-            gBufferPool.FillQuad(quad, item.x + static_cast<float>(j) * advance * glyphWidth,
-                                 item.y, glyphWidth, item.size, colour,
-                                 static_cast<float>(col) * cellU, static_cast<float>(row) * cellV,
-                                 static_cast<float>(col + 1) * cellU,
-                                 static_cast<float>(row + 1) * cellV);
+            gBufferPool.FillQuad(
+                quad, item.x + static_cast<float>(j) * advance * glyphWidth, item.y, glyphWidth,
+                item.size, colour, static_cast<float>(col) * cellU, static_cast<float>(row) * cellV,
+                static_cast<float>(col + 1) * cellU, static_cast<float>(row + 1) * cellV);
             device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
         }
     }
@@ -126,7 +124,9 @@ void TNode_Font::Release() {
     items.clear();
 }
 
-const TNode_Desc* TNode_Font::GetDesc() const { return &kFontDesc; }
+const TNode_Desc* TNode_Font::GetDesc() const {
+    return &kFontDesc;
+}
 
 int TNode_Font::FindItem(const char* name) const {
     for (size_t i = 0; i < items.size(); ++i) {
@@ -135,4 +135,6 @@ int TNode_Font::FindItem(const char* name) const {
     return -1;
 }
 
-void RegisterGuiNodeTypes() { RegisterNodeDesc(&kFontDesc); }
+void RegisterGuiNodeTypes() {
+    RegisterNodeDesc(&kFontDesc);
+}

@@ -12,22 +12,22 @@ struct CharacterKey {
 
 // 48 keys; letters and the semicolon also follow Caps Lock.
 const CharacterKey kCharacters[] = {
-    {DIK_0, '0', ')'},         {DIK_1, '1', '!'},         {DIK_2, '2', '"'},
-    {DIK_3, '3', '#'},         {DIK_4, '4', '$'},         {DIK_5, '5', '%'},
-    {DIK_6, '6', '^'},         {DIK_7, '7', '&'},         {DIK_8, '8', '*'},
-    {DIK_9, '9', '('},         {DIK_MINUS, '-', '_'},     {DIK_EQUALS, '=', '+'},
-    {DIK_A, 'a', 'A'},         {DIK_B, 'b', 'B'},         {DIK_C, 'c', 'C'},
-    {DIK_D, 'd', 'D'},         {DIK_E, 'e', 'E'},         {DIK_F, 'f', 'F'},
-    {DIK_G, 'g', 'G'},         {DIK_H, 'h', 'H'},         {DIK_I, 'i', 'I'},
-    {DIK_J, 'j', 'J'},         {DIK_K, 'k', 'K'},         {DIK_L, 'l', 'L'},
-    {DIK_M, 'm', 'M'},         {DIK_N, 'n', 'N'},         {DIK_O, 'o', 'O'},
-    {DIK_P, 'p', 'P'},         {DIK_Q, 'q', 'Q'},         {DIK_R, 'r', 'R'},
-    {DIK_S, 's', 'S'},         {DIK_T, 't', 'T'},         {DIK_U, 'u', 'U'},
-    {DIK_V, 'v', 'V'},         {DIK_W, 'w', 'W'},         {DIK_X, 'x', 'X'},
-    {DIK_Y, 'y', 'Y'},         {DIK_Z, 'z', 'Z'},         {DIK_SEMICOLON, ';', ':'},
+    {DIK_0, '0', ')'},           {DIK_1, '1', '!'},          {DIK_2, '2', '"'},
+    {DIK_3, '3', '#'},           {DIK_4, '4', '$'},          {DIK_5, '5', '%'},
+    {DIK_6, '6', '^'},           {DIK_7, '7', '&'},          {DIK_8, '8', '*'},
+    {DIK_9, '9', '('},           {DIK_MINUS, '-', '_'},      {DIK_EQUALS, '=', '+'},
+    {DIK_A, 'a', 'A'},           {DIK_B, 'b', 'B'},          {DIK_C, 'c', 'C'},
+    {DIK_D, 'd', 'D'},           {DIK_E, 'e', 'E'},          {DIK_F, 'f', 'F'},
+    {DIK_G, 'g', 'G'},           {DIK_H, 'h', 'H'},          {DIK_I, 'i', 'I'},
+    {DIK_J, 'j', 'J'},           {DIK_K, 'k', 'K'},          {DIK_L, 'l', 'L'},
+    {DIK_M, 'm', 'M'},           {DIK_N, 'n', 'N'},          {DIK_O, 'o', 'O'},
+    {DIK_P, 'p', 'P'},           {DIK_Q, 'q', 'Q'},          {DIK_R, 'r', 'R'},
+    {DIK_S, 's', 'S'},           {DIK_T, 't', 'T'},          {DIK_U, 'u', 'U'},
+    {DIK_V, 'v', 'V'},           {DIK_W, 'w', 'W'},          {DIK_X, 'x', 'X'},
+    {DIK_Y, 'y', 'Y'},           {DIK_Z, 'z', 'Z'},          {DIK_SEMICOLON, ';', ':'},
     {DIK_APOSTROPHE, '\'', '"'}, {DIK_BACKSLASH, '\\', '|'}, {DIK_SLASH, '/', '?'},
-    {DIK_SPACE, ' ', ' '},     {DIK_LBRACKET, '[', '{'},  {DIK_RBRACKET, ']', '}'},
-    {DIK_COMMA, ',', '<'},     {DIK_PERIOD, '.', '>'},    {DIK_GRAVE, '`', '~'},
+    {DIK_SPACE, ' ', ' '},       {DIK_LBRACKET, '[', '{'},   {DIK_RBRACKET, ']', '}'},
+    {DIK_COMMA, ',', '<'},       {DIK_PERIOD, '.', '>'},     {DIK_GRAVE, '`', '~'},
 };
 
 bool FollowsCapsLock(const CharacterKey& entry) {
@@ -36,7 +36,9 @@ bool FollowsCapsLock(const CharacterKey& entry) {
 
 }  // namespace
 
-InputSystem::~InputSystem() { Release(); }
+InputSystem::~InputSystem() {
+    Release();
+}
 
 bool InputSystem::Fail(const char* step) {
     MessageBoxA(nullptr, "DirectInput Error", step, MB_OK);
@@ -63,8 +65,8 @@ bool InputSystem::Init(HWND window, bool fullScreen) {
         mouse = nullptr;
         return Fail("CreateDevice error");
     }
-    const DWORD mouseLevel = fullScreen ? DISCL_EXCLUSIVE | DISCL_FOREGROUND
-                                        : DISCL_NONEXCLUSIVE | DISCL_FOREGROUND;
+    const DWORD mouseLevel =
+        fullScreen ? DISCL_EXCLUSIVE | DISCL_FOREGROUND : DISCL_NONEXCLUSIVE | DISCL_FOREGROUND;
     if (FAILED(mouse->SetCooperativeLevel(window, mouseLevel)))
         return Fail("SetCooperativeLevel error");
     if (FAILED(mouse->SetDataFormat(InputDeviceKind::Mouse))) return Fail("SetDataFormat Error");
@@ -91,14 +93,18 @@ void InputSystem::Release() {
 
 void InputSystem::SetKeyboardAcquired(bool acquired) {
     if (!keyboard) return;
-    if (acquired) keyboard->Acquire();
-    else keyboard->Unacquire();
+    if (acquired)
+        keyboard->Acquire();
+    else
+        keyboard->Unacquire();
 }
 
 void InputSystem::SetMouseAcquired(bool acquired) {
     if (!mouse) return;
-    if (acquired) mouse->Acquire();
-    else mouse->Unacquire();
+    if (acquired)
+        mouse->Acquire();
+    else
+        mouse->Unacquire();
 }
 
 void InputSystem::ReadKeyboard() {

@@ -221,4 +221,6 @@ void TNode_GFX_Physics::Release() {
     primitives.clear();
 }
 
-void RegisterPhysicsNodeTypes() { RegisterGfxDesc(&kPhysicsDesc); }
+void RegisterPhysicsNodeTypes() {
+    RegisterGfxDesc(&kPhysicsDesc);
+}

@@ -192,11 +192,20 @@ void OnEvent(const SDL_Event& event, void*) {
         case SDL_MOUSEBUTTONUP: {
             int index = -1;
             switch (event.button.button) {
-                case SDL_BUTTON_LEFT: index = 0; break;
-                case SDL_BUTTON_RIGHT: index = 1; break;
-                case SDL_BUTTON_MIDDLE: index = 2; break;
-                case SDL_BUTTON_X1: index = 3; break;
-                default: break;
+                case SDL_BUTTON_LEFT:
+                    index = 0;
+                    break;
+                case SDL_BUTTON_RIGHT:
+                    index = 1;
+                    break;
+                case SDL_BUTTON_MIDDLE:
+                    index = 2;
+                    break;
+                case SDL_BUTTON_X1:
+                    index = 3;
+                    break;
+                default:
+                    break;
             }
             if (index < 0) break;
             const bool down = event.type == SDL_MOUSEBUTTONDOWN;
@@ -303,8 +312,8 @@ public:
 
 private:
     bool Lost() const {
-        const bool acquired = kind_ == InputDeviceKind::Keyboard ? gInput.keyboardAcquired
-                                                                 : gInput.mouseAcquired;
+        const bool acquired =
+            kind_ == InputDeviceKind::Keyboard ? gInput.keyboardAcquired : gInput.mouseAcquired;
         return !acquired || gInput.focusLost;
     }
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "platform/gl_state.h"
+#include "platform/mip_chain.h"
 #include "platform/sdl_window.h"
 #include "platform/system.h"
-#include "platform/mip_chain.h"
 
 namespace {
 

@@ -26,8 +26,7 @@ bool WritePngFile(const std::string& path, const BYTE* rgba, UINT width, UINT he
     if (!rgba || width == 0 || height == 0) return false;
     std::vector<unsigned char> png;
     if (!stbi_write_png_to_func(AppendBytes, &png, static_cast<int>(width),
-                                static_cast<int>(height), 4, rgba,
-                                static_cast<int>(width * 4))) {
+                                static_cast<int>(height), 4, rgba, static_cast<int>(width * 4))) {
         return false;
     }
     return WriteGameFileAtomically(path, png.data(), png.size());

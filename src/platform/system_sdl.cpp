@@ -239,7 +239,9 @@ void KeepGlDriverLoaded() {
     dl_iterate_phdr(KeepGlModule, nullptr);
 }
 
-const char* PlatformError() { return State().error.c_str(); }
+const char* PlatformError() {
+    return State().error.c_str();
+}
 
 HWND CreateGameWindow(const char* caption, int width, int height, WNDPROC proc) {
     PlatformState& state = State();
@@ -347,11 +349,12 @@ void TranslateMessage(const MSG*) {}
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg || !msg->hwnd || msg->hwnd != State().window) return 0;
-    return msg->hwnd->proc ? msg->hwnd->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam)
-                           : 0;
+    return msg->hwnd->proc ? msg->hwnd->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
 }
 
-LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) {
+    return 0;
+}
 
 void PostQuitMessage(int exitCode) {
     State().queue.push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, timeGetTime()});
@@ -380,9 +383,13 @@ UINT SetTimer(HWND, UINT id, UINT milliseconds) {
     return id;
 }
 
-void SetCursorHidden() { SDL_ShowCursor(SDL_DISABLE); }
+void SetCursorHidden() {
+    SDL_ShowCursor(SDL_DISABLE);
+}
 
-UINT GetDoubleClickTime() { return 500; }
+UINT GetDoubleClickTime() {
+    return 500;
+}
 
 DWORD timeGetTime() {
     const PlatformState& state = State();
@@ -396,7 +403,9 @@ void SetManualClock(bool manual) {
     state.manualClock = manual;
 }
 
-void AdvanceClock(DWORD milliseconds) { State().manualTime += milliseconds; }
+void AdvanceClock(DWORD milliseconds) {
+    State().manualTime += milliseconds;
+}
 
 double ProcessCpuMilliseconds() {
     timespec t{};
@@ -410,7 +419,9 @@ double PeakResidentMegabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void ReturnFreedMemory() { malloc_trim(0); }
+void ReturnFreedMemory() {
+    malloc_trim(0);
+}
 
 int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
     PlatformState& state = State();
@@ -438,10 +449,18 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
     return accepted;
 }
 
-void SetDialogsEnabled(bool enabled) { State().dialogs = enabled; }
-bool DialogsEnabled() { return State().dialogs; }
-void SetMessageBoxSink(MessageBoxSink sink) { State().sink = sink; }
-void SetMessageBoxEcho(bool echo) { State().echo = echo; }
+void SetDialogsEnabled(bool enabled) {
+    State().dialogs = enabled;
+}
+bool DialogsEnabled() {
+    return State().dialogs;
+}
+void SetMessageBoxSink(MessageBoxSink sink) {
+    State().sink = sink;
+}
+void SetMessageBoxEcho(bool echo) {
+    State().echo = echo;
+}
 
 void MinimizeGameWindow(HWND window) {
     if (!window) return;
@@ -457,11 +476,17 @@ void RestoreGameWindow(HWND window) {
     SDL_RestoreWindow(window->sdl);
 }
 
-bool IsGameWindowMinimized(HWND window) { return window && window->minimized; }
+bool IsGameWindowMinimized(HWND window) {
+    return window && window->minimized;
+}
 
-SDL_Window* SdlWindowOf(HWND window) { return window ? window->sdl : nullptr; }
+SDL_Window* SdlWindowOf(HWND window) {
+    return window ? window->sdl : nullptr;
+}
 
-HWND GameWindow() { return State().window; }
+HWND GameWindow() {
+    return State().window;
+}
 
 SurfaceState GameWindowSurfaceState() {
     const PlatformWindow* window = State().window;
@@ -470,7 +495,8 @@ SurfaceState GameWindowSurfaceState() {
 
 void MarkSurfaceReset() {
     PlatformWindow* window = State().window;
-    if (window && window->surface == SurfaceState::NeedsReset) window->surface = SurfaceState::Ready;
+    if (window && window->surface == SurfaceState::NeedsReset)
+        window->surface = SurfaceState::Ready;
 }
 
 void AddSdlEventListener(SdlEventListener listener, void* context) {

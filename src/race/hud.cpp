@@ -26,7 +26,6 @@ void CopyText(char (&target)[N], const std::string& source) {
 
 }  // namespace
 
-
 const TNode_Desc* TNode_HUD::GetDesc() const {
     return &kHudDesc;
 }

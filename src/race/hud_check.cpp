@@ -1,8 +1,8 @@
 #include "race/hud_check.h"
 
 #include "gui/font_node.h"
-#include "race/hud.h"
 #include "race/game_logic.h"
+#include "race/hud.h"
 #include "scene/scene_manager.h"
 
 namespace {

@@ -59,7 +59,6 @@ void ShuffleTips(int (&order)[kTipCount]) {
     }
 }
 
-
 const TNode_Desc* TNode_Loader::GetDesc() const {
     return &kLoaderDesc;
 }

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "gui/font_node.h"
-#include "race/hud.h"
 #include "race/game_logic.h"
+#include "race/hud.h"
 #include "terrain/terra.h"
 #include "vehicle/race_car.h"
 

@@ -54,8 +54,7 @@ std::unique_ptr<OctreeCell> MakeCell(const float box[6], int depth) {
     if (depth >= kDeepestLevel) return cell;
     const float midX = (box[0] + box[1]) * 0.5f, midZ = (box[4] + box[5]) * 0.5f;
     for (int q = 0; q < 4; ++q) {
-        const float child[6] = {(q & 1) ? box[0] : midX, (q & 1) ? midX : box[1],
-                                box[2],                  box[3],
+        const float child[6] = {(q & 1) ? box[0] : midX, (q & 1) ? midX : box[1], box[2], box[3],
                                 (q & 2) ? box[4] : midZ, (q & 2) ? midZ : box[5]};
         cell->children[q] = MakeCell(child, depth + 1);
     }
@@ -180,7 +179,9 @@ void TNode_EMD_OctoTree::Release() {
     for (auto& cell : cells) cell.reset();
 }
 
-const TNode_Desc* TNode_EMD_OctoTree::GetDesc() const { return &kOctoTreeDesc; }
+const TNode_Desc* TNode_EMD_OctoTree::GetDesc() const {
+    return &kOctoTreeDesc;
+}
 
 void RegisterRenderNodeTypes() {
     RegisterNodeDesc(&kEmdDesc);

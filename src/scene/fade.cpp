@@ -6,7 +6,6 @@
 
 const NodeDesc<TNode_Fade> kFadeDesc("Fade", "PostEffects");
 
-
 void TNode_Fade::Init() {
     radius = 0.0f;
     scale = D3DXVECTOR3(0, 0, 0);
@@ -78,6 +77,10 @@ void TNode_Fade::Release() {
     quad = -1;
 }
 
-const TNode_Desc* TNode_Fade::GetDesc() const { return &kFadeDesc; }
+const TNode_Desc* TNode_Fade::GetDesc() const {
+    return &kFadeDesc;
+}
 
-void RegisterSceneNodeTypes() { RegisterNodeDesc(&kFadeDesc); }
+void RegisterSceneNodeTypes() {
+    RegisterNodeDesc(&kFadeDesc);
+}

@@ -24,8 +24,12 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-void RegisterNodeDesc(const TNode_Desc* desc) { TheRegistry().nodes.push_back(desc); }
-void RegisterGfxDesc(const TNode_GFX_Desc* desc) { TheRegistry().gfx.push_back(desc); }
+void RegisterNodeDesc(const TNode_Desc* desc) {
+    TheRegistry().nodes.push_back(desc);
+}
+void RegisterGfxDesc(const TNode_GFX_Desc* desc) {
+    TheRegistry().gfx.push_back(desc);
+}
 
 const TNode_Desc* FindNodeDesc(const char* typeName) {
     for (const TNode_Desc* desc : TheRegistry().nodes) {

@@ -28,13 +28,17 @@ bool AcceptedResolution(UINT width, UINT height) {
 
 }  // namespace
 
-int BitCountOf(D3DFORMAT format) { return Is32Bit(format) ? 32 : 16; }
+int BitCountOf(D3DFORMAT format) {
+    return Is32Bit(format) ? 32 : 16;
+}
 
 D3DMULTISAMPLE_TYPE MultiSampleTypeAt(int index) {
     return static_cast<D3DMULTISAMPLE_TYPE>(index == 0 ? 0 : index + 1);
 }
 
-VideoSystem::VideoSystem() { std::memset(adapters, 0, sizeof adapters); }
+VideoSystem::VideoSystem() {
+    std::memset(adapters, 0, sizeof adapters);
+}
 
 void VideoSystem::Log(const char* line) {
     if (log) log->Write(line);
@@ -46,7 +50,8 @@ bool VideoSystem::EnumerateAdapters() {
         ShowError(kErrorNoDirect3D);
         return false;
     }
-    // The first byte is 0xD1 (a Cyrillic capital Es), not a Latin 'C', as in every log players sent.
+    // The first byte is 0xD1 (a Cyrillic capital Es), not a Latin 'C', as in every log players
+    // sent.
     Log("\xD1reate D3D complete");
 
     adapterCount = 0;
@@ -94,18 +99,16 @@ void VideoSystem::EnumerateAdapter(UINT index) {
         D3DDISPLAYMODE mode;
         if (FAILED(direct3d->EnumAdapterModes(index, m, &mode))) continue;
         if (!AcceptedResolution(mode.Width, mode.Height)) continue;
-        const bool known = std::any_of(scratchModes, scratchModes + scratchModeCount,
-                                       [&](const ModeInfo& seen) {
-                                           return seen.width == mode.Width &&
-                                                  seen.height == mode.Height &&
-                                                  seen.format == mode.Format;
-                                       });
+        const bool known =
+            std::any_of(scratchModes, scratchModes + scratchModeCount, [&](const ModeInfo& seen) {
+                return seen.width == mode.Width && seen.height == mode.Height &&
+                       seen.format == mode.Format;
+            });
         if (!known && scratchModeCount < kMaxScratchModes) {
             scratchModes[scratchModeCount++] = ModeInfo{mode.Width, mode.Height, mode.Format};
         }
-        const bool knownFormat =
-            std::find(scratchFormats, scratchFormats + scratchFormatCount, mode.Format) !=
-            scratchFormats + scratchFormatCount;
+        const bool knownFormat = std::find(scratchFormats, scratchFormats + scratchFormatCount,
+                                           mode.Format) != scratchFormats + scratchFormatCount;
         if (!knownFormat && scratchFormatCount < kMaxScratchFormats) {
             scratchFormats[scratchFormatCount++] = mode.Format;
         }
@@ -122,8 +125,8 @@ void VideoSystem::EnumerateAdapter(UINT index) {
     bool usable[kMaxScratchFormats] = {};
     for (int f = 0; f < scratchFormatCount; ++f) {
         const D3DFORMAT format = scratchFormats[f];
-        usable[f] = SUCCEEDED(
-            direct3d->CheckDeviceType(index, D3DDEVTYPE_HAL, format, format, FALSE));
+        usable[f] =
+            SUCCEEDED(direct3d->CheckDeviceType(index, D3DDEVTYPE_HAL, format, format, FALSE));
         if (!usable[f]) continue;
         for (int d = 0; d < 3; ++d) {
             if (SUCCEEDED(direct3d->CheckDeviceFormat(index, D3DDEVTYPE_HAL, format,
@@ -135,8 +138,8 @@ void VideoSystem::EnumerateAdapter(UINT index) {
             }
         }
         for (int k = 0; k < kMultiSampleTypes; ++k) {
-            if (SUCCEEDED(direct3d->CheckDeviceMultiSampleType(index, D3DDEVTYPE_HAL, format,
-                                                               FALSE, MultiSampleTypeAt(k)))) {
+            if (SUCCEEDED(direct3d->CheckDeviceMultiSampleType(index, D3DDEVTYPE_HAL, format, FALSE,
+                                                               MultiSampleTypeAt(k)))) {
                 info.multiSampleOk[k] = 1;
             }
         }
@@ -197,8 +200,7 @@ void VideoSystem::FillPresentParams(HWND window, bool retryWith16Bit) {
         if (retryWith16Bit) {
             params.BackBufferFormat = D3DFMT_R5G6B5;
             matched = SUCCEEDED(direct3d->CheckDepthStencilMatch(
-                0, D3DDEVTYPE_HAL, params.BackBufferFormat, params.BackBufferFormat,
-                D3DFMT_D24S8));
+                0, D3DDEVTYPE_HAL, params.BackBufferFormat, params.BackBufferFormat, D3DFMT_D24S8));
         }
         if (!matched) params.AutoDepthStencilFormat = D3DFMT_D16;
     }
@@ -230,8 +232,8 @@ int VideoSystem::CreateDevice(HWND window) {
     const DWORD flags =
         hardware ? D3DCREATE_HARDWARE_VERTEXPROCESSING : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
 
-    if (SUCCEEDED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, flags, &presentParams,
-                                         &device))) {
+    if (SUCCEEDED(
+            direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, flags, &presentParams, &device))) {
         ApplyBrightness();
         return 0;
     }

@@ -84,8 +84,8 @@ public:
 private:
     void Log(const char* line);
     void EnumerateAdapter(UINT index);
-    void AcceptSettings(int fullScreen, bool fullScreenParsed, int width, int height,
-                        int bitCount, bool modeParsed, int depthBits, int multiSample);
+    void AcceptSettings(int fullScreen, bool fullScreenParsed, int width, int height, int bitCount,
+                        bool modeParsed, int depthBits, int multiSample);
     void FillPresentParams(HWND window, bool retryWith16Bit);
     int FindMode(const VideoSettings& copy) const;
 };

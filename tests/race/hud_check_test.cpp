@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "gui/font_node.h"
-#include "race/hud.h"
 #include "race/game_logic.h"
+#include "race/hud.h"
 #include "scene/scene_manager.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "gui/font_node.h"
-#include "race/hud.h"
 #include "race/game_logic.h"
+#include "race/hud.h"
 #include "scene/scene_reader.h"
 #include "terrain/terra.h"
 #include "vehicle/race_car.h"

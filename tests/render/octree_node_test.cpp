@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "render/emd_node.h"
-#include "scene/scene_reader.h"
 #include "scene/scene_manager.h"
+#include "scene/scene_reader.h"
 
 namespace {
 

@@ -14,11 +14,10 @@ TEST(TNode_Fade, MovesAlphaAtItsSpeedAndStaysInRange) {
         float ms;
         float expected;
     } cases[] = {
-        {0, 1, 40, 12},       // 40 ms at speed 30
-        {100, 0, 40, 88},
-        {250, 1, 1000, 255},  // never past opaque
-        {20, 0, 1000, 0},     // never below transparent
-        {0, 1, 850, 255},     // a full fade takes 850 ms
+        {0, 1, 40, 12},                         // 40 ms at speed 30
+        {100, 0, 40, 88}, {250, 1, 1000, 255},  // never past opaque
+        {20, 0, 1000, 0},                       // never below transparent
+        {0, 1, 850, 255},                       // a full fade takes 850 ms
         {0, 0, 0, 0},
     };
     for (const auto& c : cases) {

@@ -46,7 +46,8 @@ TEST(TNode_Font, RefusesRecordsBeyondItsLimits) {
         const char* name;
         std::string record;
     } cases[] = {
-        {"text of 128 characters", "128 32 32 0.55 0.45 1 \"n\" \"" + longText + "\" 0 0 1 1 1 1 1"},
+        {"text of 128 characters",
+         "128 32 32 0.55 0.45 1 \"n\" \"" + longText + "\" 0 0 1 1 1 1 1"},
         {"negative item count", "128 32 32 0.55 0.45 -1"},
         {"a million items", "128 32 32 0.55 0.45 1000000"},
         {"unclosed quote", "128 32 32 0.55 0.45 1 \"name text 0 0 1 1 1 1 1"},
@@ -58,8 +59,8 @@ TEST(TNode_Font, RefusesRecordsBeyondItsLimits) {
         font.Release();
     }
     TNode_Font font;
-    EXPECT_TRUE(LoadRecord(&font, "128 32 32 0.55 0.45 1 \"n\" \"" + longText.substr(1) +
-                                      "\" 0 0 1 1 1 1 1"));
+    EXPECT_TRUE(LoadRecord(
+        &font, "128 32 32 0.55 0.45 1 \"n\" \"" + longText.substr(1) + "\" 0 0 1 1 1 1 1"));
     font.Release();
 }
 

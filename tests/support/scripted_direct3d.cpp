@@ -113,8 +113,7 @@ public:
     HRESULT CreateVertexBuffer(UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer8**) override {
         return D3DERR_NOTAVAILABLE;
     }
-    HRESULT CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL,
-                              IDirect3DIndexBuffer8**) override {
+    HRESULT CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer8**) override {
         return D3DERR_NOTAVAILABLE;
     }
     HRESULT SetVertexShader(DWORD) override { return D3D_OK; }
@@ -152,10 +151,14 @@ public:
 private:
     D3DMATRIX* Slot(D3DTRANSFORMSTATETYPE state) {
         switch (state) {
-            case D3DTS_WORLD: return &gRecord->world;
-            case D3DTS_VIEW: return &gRecord->view;
-            case D3DTS_PROJECTION: return &gRecord->projection;
-            default: return nullptr;
+            case D3DTS_WORLD:
+                return &gRecord->world;
+            case D3DTS_VIEW:
+                return &gRecord->view;
+            case D3DTS_PROJECTION:
+                return &gRecord->projection;
+            default:
+                return nullptr;
         }
     }
 
@@ -192,12 +195,11 @@ public:
         *mode = gScript.desktop;
         return D3D_OK;
     }
-    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE, D3DFORMAT format, D3DFORMAT,
-                            BOOL) override {
+    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE, D3DFORMAT format, D3DFORMAT, BOOL) override {
         return Has(adapter).usableFormats.count(format) ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
-    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT, DWORD usage,
-                              D3DRESOURCETYPE, D3DFORMAT check) override {
+    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT, DWORD usage, D3DRESOURCETYPE,
+                              D3DFORMAT check) override {
         if (usage & D3DUSAGE_DEPTHSTENCIL) {
             return Has(adapter).depthFormats.count(check) ? D3D_OK : D3DERR_NOTAVAILABLE;
         }
@@ -240,7 +242,9 @@ private:
     }
 };
 
-IDirect3D8* CreateScripted(UINT) { return new ScriptedDirect3D; }
+IDirect3D8* CreateScripted(UINT) {
+    return new ScriptedDirect3D;
+}
 
 ScriptedRecord gRecordStorage;
 
@@ -253,10 +257,16 @@ ScopedScriptedDirect3D::ScopedScriptedDirect3D(ScriptedScript script) {
     SetDirect3DFactory(CreateScripted);
 }
 
-ScopedScriptedDirect3D::~ScopedScriptedDirect3D() { SetDirect3DFactory(nullptr); }
+ScopedScriptedDirect3D::~ScopedScriptedDirect3D() {
+    SetDirect3DFactory(nullptr);
+}
 
-ScriptedScript& ScopedScriptedDirect3D::Script() { return gScript; }
-ScriptedRecord& ScopedScriptedDirect3D::Record() { return gRecordStorage; }
+ScriptedScript& ScopedScriptedDirect3D::Script() {
+    return gScript;
+}
+ScriptedRecord& ScopedScriptedDirect3D::Record() {
+    return gRecordStorage;
+}
 
 D3DDISPLAYMODE Mode(UINT width, UINT height, D3DFORMAT format, UINT refresh) {
     return D3DDISPLAYMODE{width, height, refresh, format};

@@ -139,16 +139,17 @@ TEST_F(VideoSystemTest, AcceptsOnlyWhatTheAdapterCanDo) {
          "FullScreen=1 Width=800 Height=600 BitCount=32 ZBuffer_Depth=16 MultiSampleType=0 "
          "Brightness=90",
          0, 640, 480, 16, D3DFMT_D16, 0, 90},
-        {"unknown full-screen value keeps windowed", "FullScreen=7", 0, 640, 480, 16,
-         D3DFMT_D24X8, 0, 100},
-        {"unparsable full screen means full screen", "Fullscreen=0", 0, 640, 480, 16,
-         D3DFMT_D24X8, 0, 100},
-        {"depth without support", "FullScreen=0 Width=1 Heigth=1 BitCount=1 ZBuffer_Depth=32",
-         1, 640, 480, 16, D3DFMT_D24X8, 0, 100},
+        {"unknown full-screen value keeps windowed", "FullScreen=7", 0, 640, 480, 16, D3DFMT_D24X8,
+         0, 100},
+        {"unparsable full screen means full screen", "Fullscreen=0", 0, 640, 480, 16, D3DFMT_D24X8,
+         0, 100},
+        {"depth without support", "FullScreen=0 Width=1 Heigth=1 BitCount=1 ZBuffer_Depth=32", 1,
+         640, 480, 16, D3DFMT_D24X8, 0, 100},
         {"unsupported multisample", "FullScreen=0 W H B Z MultiSampleType=5", 1, 640, 480, 16,
          D3DFMT_D24X8, 0, 100},
-        {"over-long token", "FullScreen=0000000000000000000000000000000000000000000000000000"
-                            "000000000000000000000000000000000000",
+        {"over-long token",
+         "FullScreen=0000000000000000000000000000000000000000000000000000"
+         "000000000000000000000000000000000000",
          0, 640, 480, 16, D3DFMT_D24X8, 0, 100},
         {"empty file", "", 0, 640, 480, 16, D3DFMT_D24X8, 0, 100},
     };

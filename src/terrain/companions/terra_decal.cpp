@@ -29,7 +29,6 @@ int CellIndex(float offset, float cell, int last) {
 
 }  // namespace
 
-
 const TNode_Terra* TNode_GFX_TerraDecal::Terra() const {
     if (!owner || owner->GetDesc() != &kTerraDesc) return nullptr;
     const auto* terra = static_cast<const TNode_Terra*>(owner);

@@ -28,7 +28,7 @@ struct DecalBatch {
     FreshOnCopy<int> triCount;
     FreshOnCopy<int, -1> vb;
     FreshOnCopy<int> vbVertices;  // what the buffer under vb was made for
-    float bounds[6] = {};  // around all its decals
+    float bounds[6] = {};         // around all its decals
 };
 
 class TNode_GFX_TerraDecal : public TNode_GFX {

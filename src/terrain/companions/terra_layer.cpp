@@ -29,7 +29,6 @@ TextureRef LoadQuadPicture(const char* base, size_t index) {
 
 }  // namespace
 
-
 const TNode_Terra* TNode_GFX_TerraLayer::Terra() const {
     if (!owner || owner->GetDesc() != &kTerraDesc) return nullptr;
     return static_cast<const TNode_Terra*>(owner);

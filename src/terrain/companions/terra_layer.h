@@ -17,7 +17,7 @@ struct LayerQuad : OverlayQuad {
 class TNode_GFX_TerraLayer : public TNode_GFX {
 public:
     FreshOnCopy<int, 3> rebuildCounter;  // updates left that rebuild the meshes regardless
-    int textureSize = 512;   // nominal texels, for the half-texel inset
+    int textureSize = 512;               // nominal texels, for the half-texel inset
     char layerName[128] = {};
     char maskName[128] = {};
     int quadCols = 0, quadRows = 0;
