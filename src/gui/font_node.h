@@ -30,6 +30,7 @@ public:
     FreshOnCopy<int, -1> selected;  // the item picked for editing
 
     TNode_Font() = default;
+    TNode_Font(const TNode_Font&) = default;
     TNode_Font& operator=(const TNode_Font&) = delete;
 
     void Init() override;

@@ -28,6 +28,7 @@ public:
     FreshOnCopy<int, -1> quad;
 
     TNode_HUD() = default;
+    TNode_HUD(const TNode_HUD&) = default;
     TNode_HUD& operator=(const TNode_HUD&) = delete;
 
     void Init() override;

@@ -31,6 +31,7 @@ public:
     FreshOnCopy<int, -1> quad;
 
     TNode_Loader() = default;
+    TNode_Loader(const TNode_Loader&) = default;
     TNode_Loader& operator=(const TNode_Loader&) = delete;
 
     void Init() override;

@@ -15,6 +15,7 @@ public:
     TextureRef texture = {};
 
     TNode_Fade() = default;
+    TNode_Fade(const TNode_Fade&) = default;
     TNode_Fade& operator=(const TNode_Fade&) = delete;
 
     void Init() override;

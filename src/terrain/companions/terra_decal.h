@@ -38,6 +38,7 @@ public:
     std::vector<DecalBatch> batches;
 
     TNode_GFX_TerraDecal() = default;
+    TNode_GFX_TerraDecal(const TNode_GFX_TerraDecal&) = default;
     TNode_GFX_TerraDecal& operator=(const TNode_GFX_TerraDecal&) = delete;
 
     void Load(SceneReader& in) override;

@@ -24,6 +24,7 @@ public:
     std::vector<LayerQuad> quads;
 
     TNode_GFX_TerraLayer() = default;
+    TNode_GFX_TerraLayer(const TNode_GFX_TerraLayer&) = default;
     TNode_GFX_TerraLayer& operator=(const TNode_GFX_TerraLayer&) = delete;
 
     void Load(SceneReader& in) override;
