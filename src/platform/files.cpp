@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/folders.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -239,11 +241,7 @@ namespace {
 std::string FollowLinks(const std::string& path) {
     struct stat info;
     if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real) return path;  // a dangling link: the save replaces it
-    std::string target(real);
-    std::free(real);
-    return target;
+    return CanonicalPath(path);  // a dangling link stays: the save replaces it
 }
 
 std::string FolderOf(const std::string& path) {

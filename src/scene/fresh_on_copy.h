@@ -11,7 +11,6 @@ template <class T, auto... kFresh>
 class FreshOnCopy {
 public:
     FreshOnCopy() : value_{kFresh...} {}
-    FreshOnCopy(const T& value) : value_(value) {}
     FreshOnCopy(const FreshOnCopy&) : FreshOnCopy() {}
     FreshOnCopy(FreshOnCopy&& other) noexcept : value_(std::move(other.value_)) {}
     FreshOnCopy& operator=(const FreshOnCopy&) {
@@ -33,18 +32,11 @@ public:
         value_ += value;
         return *this;
     }
-    template <class U>
-    FreshOnCopy& operator-=(const U& value) {
-        value_ -= value;
-        return *this;
-    }
 
     operator T&() { return value_; }
     operator const T&() const { return value_; }
     T& Get() { return value_; }
     const T& Get() const { return value_; }
-    T* operator->() { return &value_; }
-    const T* operator->() const { return &value_; }
 
 private:
     T value_;
