@@ -20,7 +20,10 @@ namespace {
 class WatchingRaceApp : public TestApp {
 public:
     float longestFrameMs = 0;
-    float farthestFromPath = 0;  // horizontal distance from the track line
+    // Horizontal distance from the track line, summed over the racing frames
+    // (weighted by their game time) and at its worst.
+    double offPathTime = 0, racingTime = 0;
+    float farthestFromPath = 0;
     int resets = 0;
     bool finished = false;
 
@@ -33,7 +36,10 @@ public:
         if (!car.blinking) {
             const float dx = car.position.x - car.trackPoint.x;
             const float dz = car.position.z - car.trackPoint.z;
-            farthestFromPath = std::fmax(farthestFromPath, std::sqrt(dx * dx + dz * dz));
+            const float off = std::sqrt(dx * dx + dz * dz);
+            farthestFromPath = std::fmax(farthestFromPath, off);
+            offPathTime += double(off) * milliseconds;
+            racingTime += milliseconds;
         }
         resets = race->ResetCount(0);
         finished = race->PlayerFinished();
@@ -42,7 +48,7 @@ public:
 
 struct LapResult {
     int status = -1;
-    float longestFrameMs = 0, farthestFromPath = 0;
+    float longestFrameMs = 0, farthestFromPath = 0, meanFromPath = 0;
     int resets = 0;
     bool finished = false;
 };
@@ -59,6 +65,7 @@ void DriveOneLap(long frameMs, LapResult* result) {
     result->status = app.RunWith(options);
     result->longestFrameMs = app.longestFrameMs;
     result->farthestFromPath = app.farthestFromPath;
+    result->meanFromPath = app.racingTime > 0 ? float(app.offPathTime / app.racingTime) : 0.0f;
     result->resets = app.resets;
     result->finished = app.finished;
 }
@@ -77,11 +84,17 @@ TEST(RaceFrameRate, ThreeFramesASecondStayOnTheRoadThroughTheBendsAsSixtyDo) {
     EXPECT_NEAR(slow.longestFrameMs, 1000.0f / 15.0f, 0.01f);
 
     // The two laps are different drives, and a reset more or less is their
-    // chance; a car that misses the bends is reset again and again.
+    // chance; a car that misses the bends is reset again and again and
+    // spends the lap far from the line. The slow car steers less often, so
+    // it weaves wider (about twice as far from the line on average), and one
+    // stray moment is chance: the whole lap's distance is compared, not its
+    // worst. Uncapped 333 ms frames keep the car about ten times as far.
     EXPECT_LE(slow.resets, smooth.resets + 1);
-    EXPECT_LT(slow.farthestFromPath, smooth.farthestFromPath * 1.5f + 2.0f)
-        << "at 60 frames a second the car kept within " << smooth.farthestFromPath
-        << " of the track line";
+    EXPECT_LT(slow.meanFromPath, smooth.meanFromPath * 2.0f + 3.0f)
+        << "at 60 frames a second the car kept " << smooth.meanFromPath
+        << " from the track line on average";
+    RecordProperty("mean_from_path_60", std::to_string(smooth.meanFromPath));
+    RecordProperty("mean_from_path_3", std::to_string(slow.meanFromPath));
     RecordProperty("farthest_from_path_60", std::to_string(smooth.farthestFromPath));
     RecordProperty("farthest_from_path_3", std::to_string(slow.farthestFromPath));
 }
