@@ -324,6 +324,13 @@ BulletSimulator::BulletSimulator(const PhysSizeInfo& sizes, PhysV3 gravity)
             dispatcher_->registerCollisionCreateFunc(a, b, gridSolids_.back().get());
         }
     }
+    for (bool swapped : {false, true}) {
+        const int a = swapped ? TRIANGLE_MESH_SHAPE_PROXYTYPE : COMPOUND_SHAPE_PROXYTYPE;
+        const int b = swapped ? COMPOUND_SHAPE_PROXYTYPE : TRIANGLE_MESH_SHAPE_PROXYTYPE;
+        gridSolids_.push_back(std::make_unique<GridCompoundTerrainCreateFunc>(
+            &grid_, &terrainObject_, config_.getCollisionAlgorithmCreateFunc(a, b), swapped));
+        dispatcher_->registerCollisionCreateFunc(a, b, gridSolids_.back().get());
+    }
     world_ = std::make_unique<RaceWorld>(dispatcher_.get(), &broadphase_, &solver_, &config_);
     world_->setGravity(ToBt(gravity));
     world_->setForceUpdateAllAabbs(false);

@@ -79,6 +79,11 @@ int ChooseFour(const Candidates& c, int chosen[4]) {
     return n;
 }
 
+// Contacts of a box, cylinder or sphere placed at `t` with the ground, into
+// the result's current manifold.
+void CollideShape(const PhysGridTerrain& grid, const btCollisionShape* shape, const btTransform& t,
+                  btScalar threshold, btManifoldResult* result);
+
 class GridSolidTerrainAlgorithm : public btCollisionAlgorithm {
 public:
     GridSolidTerrainAlgorithm(const btCollisionAlgorithmConstructionInfo& info, bool swapped,
@@ -100,7 +105,8 @@ public:
             ownManifold_ = true;
         }
         result->setPersistentManifold(manifold_);
-        Collide(*solid, result);
+        CollideShape(*grid_, solid->getCollisionShape(), solid->getWorldTransform(),
+                     manifold_->getContactBreakingThreshold(), result);
         if (ownManifold_ && manifold_->getNumContacts()) result->refreshContactPoints();
     }
 
@@ -114,8 +120,6 @@ public:
     }
 
 private:
-    void Collide(const btCollisionObjectWrapper& solidWrap, btManifoldResult* result) const;
-
     btPersistentManifold* manifold_;
     bool ownManifold_ = false;
     bool swapped_;
@@ -190,11 +194,10 @@ bool InsideShape(bool cylinder, const btVector3& half, const btVector3& p, btSca
 }
 
 // A sphere touches the plane of the triangle under its centre.
-void CollideSphere(const PhysGridTerrain& grid, const btCollisionObjectWrapper& sphereWrap,
+void CollideSphere(const PhysGridTerrain& grid, const btSphereShape* sphere, const btTransform& t,
                    btScalar threshold, btManifoldResult* result) {
-    const btScalar radius =
-        static_cast<const btSphereShape*>(sphereWrap.getCollisionShape())->getRadius();
-    const btVector3 centre = sphereWrap.getWorldTransform().getOrigin();
+    const btScalar radius = sphere->getRadius();
+    const btVector3 centre = t.getOrigin();
     PhysV3 n, a;
     if (!grid.SurfaceAt(centre.x(), centre.z(), &n, &a)) return;
     const btVector3 normal = ToBt(n);
@@ -203,48 +206,45 @@ void CollideSphere(const PhysGridTerrain& grid, const btCollisionObjectWrapper& 
         result->addContactPoint(normal, centre - normal * (distance + radius), distance);
 }
 
-void GridSolidTerrainAlgorithm::Collide(const btCollisionObjectWrapper& solidWrap,
-                                        btManifoldResult* result) const {
-    const btCollisionShape* shape = solidWrap.getCollisionShape();
+void CollideShape(const PhysGridTerrain& grid, const btCollisionShape* shape, const btTransform& t,
+                  btScalar threshold, btManifoldResult* result) {
     if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
-        CollideSphere(*grid_, solidWrap, manifold_->getContactBreakingThreshold(), result);
+        CollideSphere(grid, static_cast<const btSphereShape*>(shape), t, threshold, result);
         return;
     }
     const bool cylinder = shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
     const btVector3 half =
         cylinder ? static_cast<const btCylinderShape*>(shape)->getHalfExtentsWithMargin()
                  : static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-    const btTransform& t = solidWrap.getWorldTransform();
     const btMatrix3x3& basis = t.getBasis();
-    const btScalar threshold = manifold_->getContactBreakingThreshold();
 
     // The grid vertices under the shape's bounds; the ground there is no
     // higher than the highest of them, so a shape above it touches nothing.
     const btVector3 reach = basis.absolute() * half;
     const btVector3 lo = t.getOrigin() - reach, hi = t.getOrigin() + reach;
-    const float u0 = grid_->GridU(lo.x()), u1 = grid_->GridU(hi.x());
-    const float w0 = grid_->GridW(hi.z()), w1 = grid_->GridW(lo.z());
-    const int cols = grid_->Cols(), rows = grid_->Rows();
+    const float u0 = grid.GridU(lo.x()), u1 = grid.GridU(hi.x());
+    const float w0 = grid.GridW(hi.z()), w1 = grid.GridW(lo.z());
+    const int cols = grid.Cols(), rows = grid.Rows();
     if (!(u1 >= 0 && w1 >= 0 && u0 <= float(cols - 1) && w0 <= float(rows - 1))) return;
     const int c0 = std::max(0, int(std::floor(u0))), c1 = std::min(cols - 1, int(std::ceil(u1)));
     const int r0 = std::max(0, int(std::floor(w0))), r1 = std::min(rows - 1, int(std::ceil(w1)));
     float top = -SIMD_INFINITY;
     for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) top = std::max(top, grid_->Vertex(c, r).y);
+        for (int c = c0; c <= c1; ++c) top = std::max(top, grid.Vertex(c, r).y);
     if (lo.y() > top + threshold) return;
 
     Candidates candidates;
     const btScalar above = top + threshold;
-    const float spacing = kEdgeSpacingCells * std::min(grid_->CellX(), grid_->CellZ());
+    const float spacing = kEdgeSpacingCells * std::min(grid.CellX(), grid.CellZ());
     VisitSurfacePoints(cylinder, half, spacing, [&](const btVector3& local) {
         const btVector3 p = t * local;
-        if (p.y() <= above) TestPoint(*grid_, p, threshold, &candidates);
+        if (p.y() <= above) TestPoint(grid, p, threshold, &candidates);
     });
     // Terrain vertices inside the shape (a peak or ridge between its sample
     // points) push it out through its nearest face.
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            const btVector3 v = ToBt(grid_->Vertex(c, r));
+            const btVector3 v = ToBt(grid.Vertex(c, r));
             if (v.y() < lo.y()) continue;
             btScalar depth;
             btVector3 outward;
@@ -261,7 +261,99 @@ void GridSolidTerrainAlgorithm::Collide(const btCollisionObjectWrapper& solidWra
     }
 }
 
+bool OnGrid(const btCollisionShape* shape) {
+    const int type = shape->getShapeType();
+    return type == BOX_SHAPE_PROXYTYPE || type == CYLINDER_SHAPE_PROXYTYPE ||
+           type == SPHERE_SHAPE_PROXYTYPE;
+}
+
+// A body of a few primitives against the ground: each primitive keeps its
+// own manifold, as under Bullet's compound algorithm, without the child
+// algorithms, bounds and transforms that one builds for every step.
+class GridCompoundTerrainAlgorithm : public btCollisionAlgorithm {
+public:
+    GridCompoundTerrainAlgorithm(const btCollisionAlgorithmConstructionInfo& info, bool swapped,
+                                 const PhysGridTerrain* grid)
+        : btCollisionAlgorithm(info), swapped_(swapped), grid_(grid) {}
+    ~GridCompoundTerrainAlgorithm() override {
+        for (btPersistentManifold* m : manifolds_)
+            if (m) m_dispatcher->releaseManifold(m);
+    }
+
+    void processCollision(const btCollisionObjectWrapper* body0,
+                          const btCollisionObjectWrapper* body1, const btDispatcherInfo&,
+                          btManifoldResult* result) override {
+        const btCollisionObjectWrapper* solid = swapped_ ? body1 : body0;
+        const btCollisionObjectWrapper* terrain = swapped_ ? body0 : body1;
+        const auto* compound = static_cast<const btCompoundShape*>(solid->getCollisionShape());
+        const int parts = std::min(compound->getNumChildShapes(), kGridCompoundParts);
+        btVector3 groundLo, groundHi;
+        terrain->getCollisionShape()->getAabb(terrain->getWorldTransform(), groundLo, groundHi);
+        for (int i = 0; i < parts; ++i) {
+            const btCollisionShape* part = compound->getChildShape(i);
+            if (!OnGrid(part)) continue;
+            btPersistentManifold*& manifold = manifolds_[i];
+            const btTransform partWorld =
+                solid->getWorldTransform() * compound->getChildTransform(i);
+            // A part whose bounds leave the ground's loses its manifold, as
+            // under Bullet's compound algorithm: over flat ground the bounds
+            // part a little before the contact threshold would.
+            btVector3 partLo, partHi;
+            part->getAabb(partWorld, partLo, partHi);
+            if (!TestAabbAgainstAabb2(partLo, partHi, groundLo, groundHi)) {
+                if (manifold) m_dispatcher->releaseManifold(manifold);
+                manifold = nullptr;
+                continue;
+            }
+            // The normal and point handed on are the terrain's: it is body B.
+            if (!manifold)
+                manifold = m_dispatcher->getNewManifold(solid->getCollisionObject(),
+                                                        terrain->getCollisionObject());
+            result->setPersistentManifold(manifold);
+            // Points that moved apart go before new ones take their places.
+            if (manifold->getNumContacts()) result->refreshContactPoints();
+            if (swapped_)
+                result->setShapeIdentifiersB(-1, i);
+            else
+                result->setShapeIdentifiersA(-1, i);
+            CollideShape(*grid_, part, partWorld, manifold->getContactBreakingThreshold(), result);
+            if (manifold->getNumContacts()) result->refreshContactPoints();
+        }
+    }
+
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return 1;
+    }
+
+    void getAllContactManifolds(btManifoldArray& manifolds) override {
+        for (btPersistentManifold* m : manifolds_)
+            if (m) manifolds.push_back(m);
+    }
+
+private:
+    btPersistentManifold* manifolds_[kGridCompoundParts] = {};
+    bool swapped_;
+    const PhysGridTerrain* grid_;
+};
+
 }  // namespace
+
+btCollisionAlgorithm* GridCompoundTerrainCreateFunc::CreateCollisionAlgorithm(
+    btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* body0,
+    const btCollisionObjectWrapper* body1) {
+    const btCollisionObjectWrapper* solid = m_swapped ? body1 : body0;
+    const btCollisionObjectWrapper* terrain = m_swapped ? body0 : body1;
+    const auto* compound = static_cast<const btCompoundShape*>(solid->getCollisionShape());
+    bool fits = compound->getNumChildShapes() <= kGridCompoundParts;
+    for (int i = 0; fits && i < compound->getNumChildShapes(); ++i)
+        fits = OnGrid(compound->getChildShape(i));
+    if (!fits || grid_->Empty() || terrain->getCollisionObject() != *terrain_)
+        return fallback_->CreateCollisionAlgorithm(info, body0, body1);
+    void* memory =
+        info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(GridCompoundTerrainAlgorithm));
+    return new (memory) GridCompoundTerrainAlgorithm(info, m_swapped, grid_);
+}
 
 btCollisionAlgorithm* GridSolidTerrainCreateFunc::CreateCollisionAlgorithm(
     btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* body0,

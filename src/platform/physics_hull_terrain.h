@@ -24,10 +24,21 @@ struct GridSolidTerrainCreateFunc : btCollisionAlgorithmCreateFunc {
                                                    const btCollisionObjectWrapper* body0,
                                                    const btCollisionObjectWrapper* body1) override;
 
-private:
+protected:
     const PhysGridTerrain* grid_;
     const btCollisionObject* const* terrain_;  // the simulator's current terrain body
     btCollisionAlgorithmCreateFunc* fallback_;
+};
+
+// The same for bodies of up to kGridCompoundParts boxes, cylinders and
+// spheres (Bullet compounds) against the terrain: one manifold per part.
+// Larger or other compounds go to `fallback`.
+constexpr int kGridCompoundParts = 4;
+struct GridCompoundTerrainCreateFunc : GridSolidTerrainCreateFunc {
+    using GridSolidTerrainCreateFunc::GridSolidTerrainCreateFunc;
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper* body0,
+                                                   const btCollisionObjectWrapper* body1) override;
 };
 
 }  // namespace phys_bullet

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/physics_fixture.h"
 
@@ -126,6 +127,64 @@ TEST(PhysHullTerrain, PeakBetweenTheCornersHoldsTheBoxUp) {
     }
     EXPECT_LT(deepest, 0.05f) << "the peak went into the slab";
     EXPECT_GT(slab->GetTransform().pos.y, 0.3f);
+}
+
+TEST(PhysHullTerrain, BodiesOfSeveralPartsRestOnTheirLowestPart) {
+    // Each part meets the ground at its own place in the body: a car's
+    // chassis and cabin rest on the chassis, and on the cabin upside down.
+    struct Part {
+        PhysV3 size, offset;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Part> parts;
+        bool upsideDown;
+        float restHeight;  // of the body's origin above the ground
+    };
+    const std::vector<Part> car = {{{2, 0.6f, 4}, {0, 0, 0}}, {{1.6f, 0.6f, 2}, {0, 0.6f, -0.5f}}};
+    std::vector<Part> cross;
+    for (PhysV3 at : {PhysV3{0, 0, 0}, {1.2f, 0, 0}, {-1.2f, 0, 0}, {0, 0, 1.2f}, {0, 0, -1.2f}})
+        cross.push_back({{1, 0.5f, 1}, at});
+    const Case cases[] = {
+        {"one box", {{{2, 1, 4}, {0, 0, 0}}}, false, 0.5f},
+        {"chassis and cabin", car, false, 0.3f},
+        {"chassis and cabin upside down", car, true, 0.9f},
+        {"five boxes", cross, false, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestTerrain terrain(9, 9, 3, 3, 0, false);
+        auto sim = MakeSimulator();
+        ASSERT_TRUE(terrain.Install(*sim, true));
+        const PhysV3 middle = terrain.Vertex(4, 4);
+        PhysRigidBody* body = sim->CreateRigidBody();
+        for (const Part& part : c.parts) {
+            PhysGeometry* g = body->AddGeometry();
+            g->SetBoxSize(part.size);
+            PhysT3 t;
+            t.pos = part.offset;
+            g->SetTransform(t);
+        }
+        body->UpdateBoundingInfo();
+        body->SetInertiaTensor(PhysBoxInertiaTensor(PhysV3{2, 1, 4}, kCarMass));
+        body->SetMass(kCarMass);
+        body->SetPos({middle.x, 2.5f, middle.z});
+        if (c.upsideDown) {
+            PhysM3 flipped;  // half a turn about z
+            flipped.axis[0] = {-1, 0, 0};
+            flipped.axis[1] = {0, -1, 0};
+            flipped.axis[2] = {0, 0, 1};
+            body->SetRotation(flipped);
+        }
+        sim->Advance(4.0f);
+
+        const PhysT3 t = body->GetTransform();
+        EXPECT_NEAR(t.pos.y, c.restHeight, 0.03f);
+        EXPECT_GT(std::fabs(t.rot.axis[1].y), 0.999f);  // lies flat
+        EXPECT_NEAR(t.pos.x, middle.x, 0.3f);
+        EXPECT_NEAR(t.pos.z, middle.z, 0.3f);
+        EXPECT_LT(Length(body->GetVelocity()), 0.02f);
+    }
 }
 
 }  // namespace
