@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/device_services.h"
+#include "core/extras.h"
 #include "core/frame_globals.h"
 #include "core/log_file.h"
 #include "data/data_file.h"
@@ -40,6 +41,7 @@ IDirect3DDevice8* Device() {
 constexpr const char* kSavedFiles[] = {
     "game.ini",
     "video.ini",
+    "extras.ini",
     "Data/TopTen.txt",
     "Data/Profiles/Slot1",
     "Data/Profiles/Slot2",
@@ -144,6 +146,7 @@ int ICore::Run() {
     }
     DetectDetailLevel();
     ReadGameIni();
+    LoadExtras();
     SetupRenderStates();
     InitGame();
     gInputSystem.Init(gWindow, !gVideoSystem.settings.windowed);

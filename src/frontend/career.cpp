@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/extras.h"
 #include "core/frame_globals.h"
 #include "data/car_list.h"
 #include "data/playlist.h"
@@ -16,6 +17,7 @@
 #include "data/track_list.h"
 #include "frontend/front_end.h"
 #include "frontend/race_launch.h"
+#include "frontend/results_screen.h"
 #include "gui/gui_manager.h"
 #include "platform/system.h"
 #include "race/game_logic.h"
@@ -135,6 +137,7 @@ void FrontEnd::StartQuickRace() {
         std::string("Data/Scenes/") +
         (p.direction == 1 ? record.backwardScene : record.forwardScene).c_str();
     raceTrack = track;
+    DrawRacerNames(ShownName(p.name.View()), raceNames);
     if (!LaunchRace(scene.c_str(), p.laps, p.quickCar, opponents, p.difficulty)) {
         guiVisible = true;
         Present("IDD_TrackSel", kCarTrackDialogY, Anchor::kCentred);
@@ -199,10 +202,14 @@ void FrontEnd::ShowRecordMessage(int state) {
 
 void FrontEnd::FinishRace(bool scoredFirst) {
     const RaceCar& player = gRaceCars[0];
+    int gained[kCarSlots] = {};
     if (tournamentMode) {
         int place = scoredFirst ? 1 : player.place;
         if (place < 1 || place > kCarSlots) place = kCarSlots;
+        int before[kCarSlots];
+        std::copy(CurrentProfile.points, CurrentProfile.points + kCarSlots, before);
         AwardTourPoints(place, 1 + RandomBelow(3), CurrentProfile.points);
+        for (int i = 0; i < kCarSlots; ++i) gained[i] = CurrentProfile.points[i] - before[i];
     }
     bool recorded = false;
     // A player without a timed lap (bestLap -1) has no time to offer.
@@ -210,21 +217,37 @@ void FrontEnd::FinishRace(bool scoredFirst) {
         raceTrack < static_cast<int>(TrackList.size())) {
         recorded = InsertRacerTime(raceTrack, CurrentProfile.name.View(), player.bestLap);
     }
+    // Read while the race is still loaded.
+    const bool results = gExtras.resultsScreen && gGuiManager.Find("IDD_Results");
+    if (results) PresentResults(scoredFirst, gained, recorded);
     ReturnFromRace();
 
-    if (tournamentMode) {
-        FinishTourRace(recorded);
+    const bool tourOver = tournamentMode && RecordTourRace();
+    if (results) {
+        // The original's next screen waits behind the table for Continue.
+        gGuiManager.SetOnTop("IDD_Results", true);
+        resultsRecorded_ = recorded;
+        resultsTourOver_ = tourOver;
+        screenState = kStateResults;
     } else {
-        Fill("IDD_GameSelect");
-        if (recorded) {
-            ShowRecordMessage(kStateQuickRecord);
-        } else {
-            FocusBack("IDD_GameSelect");
-            screenState = kStateGameSelect;
-        }
+        ShowAfterRace(recorded, tourOver);
     }
     RestartMenuMusic();
     SaveProfile();
+}
+
+void FrontEnd::ShowAfterRace(bool recorded, bool tourOver) {
+    if (tournamentMode) {
+        ShowAfterTourRace(recorded, tourOver);
+        return;
+    }
+    Fill("IDD_GameSelect");
+    if (recorded) {
+        ShowRecordMessage(kStateQuickRecord);
+    } else {
+        FocusBack("IDD_GameSelect");
+        screenState = kStateGameSelect;
+    }
 }
 
 void FrontEnd::LeaveRace() {

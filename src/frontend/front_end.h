@@ -44,6 +44,8 @@ enum ScreenState : int {
     kStateTourRecord = 20,
     kStateLastTourRecord = 21,
     kStateDeleteProfile = 22,
+    // Screens beyond the original's.
+    kStateResults = 30,  // "IDD_Results" after a race
 };
 
 // Where a presented dialog's y refers to.
@@ -175,10 +177,22 @@ public:
     // Presents the race screen of the tournament at its first race not yet run (state 15).
     void PresentTourRaces();
     void ShowRecordMessage(int state);
+    // Who drove in the race being run, by slot: the player, then the opponents.
+    std::string raceNames[4];
 
 private:
     void ReturnFromRace();
-    void FinishTourRace(bool recorded);
+    // Marks the race done; true when it was the tournament's last (the
+    // standings texts are then set and the tournament ends).
+    bool RecordTourRace();
+    // The screen the original goes to after a race (a record message, the
+    // tournament's races or standings, the game selection).
+    void ShowAfterRace(bool recorded, bool tourOver);
+    void ShowAfterTourRace(bool recorded, bool over);
+    void PresentResults(bool scoredFirst, const int pointsGained[4], bool recorded);
+    void ResultsCommands();
+    bool resultsRecorded_ = false;
+    bool resultsTourOver_ = false;
     void ContinueUnlocks(int category, int index);
     void BackToGameSelect();
     void StandingsTexts(const char* namePrefix, const char* scorePrefix);

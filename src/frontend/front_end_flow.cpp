@@ -401,6 +401,9 @@ void FrontEnd::CommandsOfState() {
         case kStateLastTourRecord:
             RecordMessageCommands();
             break;
+        case kStateResults:
+            ResultsCommands();
+            break;
         case kStateDeleteProfile:
             if (Clicked("IDDP_Yes"))
                 AnswerDeleteProfile(true);

@@ -10,6 +10,7 @@
 #include "data/track_list.h"
 #include "frontend/career.h"
 #include "frontend/race_launch.h"
+#include "frontend/results_screen.h"
 #include "platform/system.h"
 #include "race/game_logic.h"
 #include "render/view_frustum.h"
@@ -128,27 +129,8 @@ bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
     return true;
 }
 
-// Each opponent gets a different name from AiNameList, unlike the player's;
-// drawn among the names still free, so a list with few different names ends
-// the draw and the rest are called "Opponent k".
 void RaceRunner::DrawOpponentNames() {
-    names_[0] = "Player";
-    std::vector<std::string> free;
-    for (const Name64& entry : AiNameList) {
-        std::string name = ShownName(entry.View());
-        if (name != names_[0] && std::find(free.begin(), free.end(), name) == free.end()) {
-            free.push_back(std::move(name));
-        }
-    }
-    for (int k = 1; k < kCarSlots; ++k) {
-        if (free.empty()) {
-            names_[k] = "Opponent " + std::to_string(k);
-            continue;
-        }
-        const size_t pick = static_cast<size_t>(RandomBelow(static_cast<int>(free.size())));
-        names_[k] = free[pick];
-        free.erase(free.begin() + static_cast<std::ptrdiff_t>(pick));
-    }
+    DrawRacerNames("Player", names_);
 }
 
 TNode_GameLogic* RaceRunner::Race() const {

@@ -148,6 +148,8 @@ void FrontEnd::StartTourRace() {
         std::string("Data/Scenes/") +
         (race.direction == 1 ? record.forwardScene : record.backwardScene).c_str();
     raceTrack = track;
+    raceNames[0] = ShownName(p.name.View());
+    for (int k = 0; k < 3; ++k) raceNames[k + 1] = ShownName(p.opponentNames[k].View());
     if (!LaunchRace(scene.c_str(), race.laps, p.tournamentCar, p.opponentCars,
                     TourDifficulty(race.difficulty, p.hardMode))) {
         guiVisible = true;
@@ -156,13 +158,24 @@ void FrontEnd::StartTourRace() {
     }
 }
 
-void FrontEnd::FinishTourRace(bool recorded) {
+bool FrontEnd::RecordTourRace() {
     const TourRecord* tour = SelectedTour();
     Profile& p = CurrentProfile;
     if (currentRace >= 0 && currentRace < kTourRaceFlags) p.raceDone[currentRace] = 1;
     const int races = tour ? std::min(tour->trackCount, kTourRaceFlags) : 0;
     bool over = true;
     for (int r = 0; r < races; ++r) over = over && p.raceDone[r] == 1;
+    if (!over) return false;
+    const bool won = TournamentWon(p.points);
+    gGuiManager.SetText("IDTST_Label1", won ? "Congratulations!" : "Sorry!");
+    gGuiManager.SetText(
+        "IDTST_Label2",
+        won ? "You won the tournament!" : "You lost in this tournament. Practice and try again!");
+    p.tournamentName.Set("-1");
+    return true;
+}
+
+void FrontEnd::ShowAfterTourRace(bool recorded, bool over) {
     if (!over) {
         if (recorded) {
             ShowRecordMessage(kStateTourRecord);
@@ -171,12 +184,6 @@ void FrontEnd::FinishTourRace(bool recorded) {
         }
         return;
     }
-    const bool won = TournamentWon(p.points);
-    gGuiManager.SetText("IDTST_Label1", won ? "Congratulations!" : "Sorry!");
-    gGuiManager.SetText(
-        "IDTST_Label2",
-        won ? "You won the tournament!" : "You lost in this tournament. Practice and try again!");
-    p.tournamentName.Set("-1");
     if (recorded) {
         ShowRecordMessage(kStateLastTourRecord);
     } else {

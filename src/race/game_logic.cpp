@@ -182,6 +182,7 @@ void TNode_GameLogic::Start() {
         lastWaypointsPassed_[slot] = 0;
         lastLap_[slot] = 1;
         countedOut_[slot] = false;
+        finishMs_[slot] = -1.0f;
     }
     countdown = 5;
     countdownClock = 0.0f;
@@ -396,6 +397,7 @@ void TNode_GameLogic::Update(float milliseconds) {
     for (int slot = 0; slot < kCarSlots; ++slot) {
         if (!present[slot] || gRaceCars[slot].lap <= laps) continue;
         gRaceCars[slot].active = false;
+        if (finishMs_[slot] < 0.0f) finishMs_[slot] = raceMs_;
         if (slot == 0 && !playerFinishSeen_) {
             playerFinishSeen_ = true;
             messageTimer = 1000.0f;

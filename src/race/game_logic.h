@@ -117,6 +117,10 @@ public:
     // Race time after which every car still out is counted out: a race that
     // cannot be finished still ends, in the menus as in --race.
     static constexpr float kMsPerLapLimit = 240000.0f;
+    // Race time in ms since the start signal, and when each car passed the
+    // race's laps (-1 while it has not).
+    float RaceMs() const { return raceMs_; }
+    float FinishMs(int slot) const { return finishMs_[slot]; }
 
 private:
     void LookUpReferences();
@@ -151,6 +155,7 @@ private:
     int lastWaypointsPassed_[kCarSlots] = {};
     int lastLap_[kCarSlots] = {};
     bool countedOut_[kCarSlots] = {};
+    float finishMs_[kCarSlots] = {-1.0f, -1.0f, -1.0f, -1.0f};
     float lastBlinkTime_[kCarSlots] = {};
     bool lastBlinking_[kCarSlots] = {};
 };

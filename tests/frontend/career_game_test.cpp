@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/extras.h"
 #include "core/frame_globals.h"
 #include "data/car_list.h"
 #include "data/profile.h"
@@ -100,6 +101,10 @@ Profile TournamentProfile(const char* name, const char* tour, int tourIndex, int
 
 class CareerGame : public ::testing::Test {
 protected:
+    // These pin the original's way from a race to the menus; the results
+    // screen in between has tests of its own.
+    CareerGame() { dir.WriteFile(kExtrasFile, "ResultsScreen=0\n"); }
+
     void PlayToTheEnd(long frameLimit = 30000) {
         ASSERT_TRUE(game.Play(16, frameLimit));
         EXPECT_TRUE(game.ScriptDone());

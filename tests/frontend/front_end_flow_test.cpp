@@ -391,14 +391,18 @@ TEST(FrontEndFlow, EscPausesBeforeTheFinishIsIgnoredJustAfterAndEndsTheRaceLater
         EXPECT_TRUE(gSceneManager.IsStarted());
         EXPECT_EQ(gFrontEnd.screenState, kStateRacing);
     });
-    // Later it ends the race at once, back in the game selection.
+    // Later it ends the race at once: the results, then the game selection.
     SetFinishTimer(game, 301.0f);
     game.Key(DIK_ESCAPE);
     game.Do([] {
         EXPECT_FALSE(gSceneManager.IsStarted());
+        EXPECT_EQ(gFrontEnd.screenState, kStateResults);
+        EXPECT_TRUE(gFrontEnd.guiVisible);
+    });
+    game.Key(DIK_ESCAPE);
+    game.Do([] {
         EXPECT_TRUE(gFrontEnd.screenState == kStateGameSelect ||
                     gFrontEnd.screenState == kStateQuickRecord);
-        EXPECT_TRUE(gFrontEnd.guiVisible);
     });
     // Without a key the race ends when the timer reaches its cap.
     game.Click("IDGS_Quick");

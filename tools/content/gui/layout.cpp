@@ -320,6 +320,35 @@ LayoutWindow GameMenu() {
     return d.Take();
 }
 
+LayoutWindow Results() {
+    // The table after a race: one row per car, the record line, and in a
+    // tournament the race's points and the standings.
+    Dialog d("IDD_Results", 900, 520, "Race Results");
+    d.Label("IDR_Title", 0, 0, d.ClientW(), "Race Results", true);
+    struct Column {
+        const char* prefix;
+        const char* head;
+        int x, w;
+    };
+    const Column columns[6] = {{"Place", "Place", 0, 70},      {"Name", "Name", 76, 220},
+                               {"Car", "Car", 302, 170},       {"Time", "Race Time", 478, 130},
+                               {"Best", "Best Lap", 614, 130}, {"Points", "Points", 750, 110}};
+    for (const Column& c : columns) {
+        d.Label(std::string("IDR_Head") + c.prefix, c.x, 36, c.w, c.head);
+        for (int row = 1; row <= 4; ++row)
+            d.Label(std::string("IDR_") + c.prefix + std::to_string(row), c.x, 36 + row * 32, c.w,
+                    "-");
+    }
+    d.Label("IDR_Record", 0, 206, d.ClientW(), "", true);
+    d.Label("IDR_StandHead", 250, 244, 300, "Standings");
+    for (int row = 1; row <= 4; ++row) {
+        d.Label("IDR_StName" + std::to_string(row), 250, 244 + row * 32, 260, "Player");
+        d.Label("IDR_StScore" + std::to_string(row), 520, 244 + row * 32, 80, "0");
+    }
+    d.BarButton("IDR_Continue", 900 - 160, 130, "Continue");
+    return d.Take();
+}
+
 }  // namespace
 
 std::vector<LayoutWindow> BuildLayout() {
@@ -343,7 +372,8 @@ std::vector<LayoutWindow> BuildLayout() {
             Help(),
             Credits(),
             QuitMenu(),
-            GameMenu()};
+            GameMenu(),
+            Results()};
 }
 
 }  // namespace content
