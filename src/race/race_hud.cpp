@@ -163,6 +163,22 @@ void UpdateTexts(const TNode_GameLogic& race, TNode_Font* font, const RaceCar& f
     }
 }
 
+// The number beside the needle, centred under its pivot.
+void UpdateSpeedReadout(const TNode_GameLogic& race, TNode_HUD* hud, TNode_Font* font,
+                        const RaceCar& focus) {
+    FontItem* item = Item(font, "SpeedValue");
+    if (!item) return;
+    item->visible = gExtras.speedReadout;
+    if (!item->visible) return;
+    const float simulated = focus.body ? Length(focus.body->GetVelocity()) : 0.0f;
+    const float simPerRaceSecond = race.fourTimesPhysics ? 4.0f : 1.0f;
+    FormatSpeed(item->text, sizeof item->text,
+                SpeedReadoutValue(simulated, simPerRaceSecond, gExtras.speedUnit),
+                gExtras.speedUnit);
+    if (const HudElement* needle = Element(hud, "SpeedArrow"))
+        item->x = needle->x - (0.5f - CentredX(*font, *item));
+}
+
 }  // namespace
 
 void FormatPosition(char* text, size_t size, int place, int cars) {
@@ -193,6 +209,24 @@ const char* FinishMessage(int place) {
 const char* BonusName(int bonus) {
     constexpr const char* kNames[5] = {"", "Acceleration", "Slow Down", "Ghost Car", "Slow Motion"};
     return bonus >= 1 && bonus <= 4 ? kNames[bonus] : kNames[0];
+}
+
+float SpeedReadoutValue(float simulatedSpeed, float simPerRaceSecond, SpeedUnit unit) {
+    const float metresPerSecond =
+        std::fabs(simulatedSpeed) * simPerRaceSecond * kMetresPerWorldUnit;
+    const float kmh = metresPerSecond * 3.6f;
+    return unit == SpeedUnit::kMilesPerHour ? kmh / 1.609344f : kmh;
+}
+
+float SpeedReadoutFullScale(float maxSpeed, float simPerRaceSecond, SpeedUnit unit) {
+    return SpeedReadoutValue(kSpeedPerDriveForce * maxSpeed, simPerRaceSecond, unit);
+}
+
+void FormatSpeed(char* text, size_t size, float value, SpeedUnit unit) {
+    // NaN and the absurd read 0; nothing a car file holds may overflow the int.
+    const float shown = value > 0.0f ? std::min(value, 99999.0f) : 0.0f;
+    std::snprintf(text, size, "%d %s", int(shown + 0.5f),
+                  unit == SpeedUnit::kMilesPerHour ? "mph" : "km/h");
 }
 
 float SpeedNeedleAngle(float driveForce, float maxSpeed) {
@@ -244,5 +278,8 @@ void UpdateRaceHud(TNode_GameLogic& race, TNode_HUD* hud, TNode_Font* font) {
         UpdateNeedleAndMap(race, hud, focus);
         UpdateBonusElements(race, hud, focus);
     }
-    if (font) UpdateTexts(race, font, focus);
+    if (font) {
+        UpdateTexts(race, font, focus);
+        UpdateSpeedReadout(race, hud, font, focus);
+    }
 }

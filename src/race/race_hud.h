@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "core/extras.h"
+
 class TNode_GameLogic;
 class TNode_HUD;
 class TNode_Font;
@@ -26,6 +28,26 @@ const char* BonusName(int bonus);
 
 // Degrees of the needle: -90 at rest, 80 at the car's top speed, 97 at most.
 float SpeedNeedleAngle(float driveForce, float maxSpeed);
+
+// World units to metres. The cars are about four units long, so a unit is
+// taken as a metre; the tracks' speeds are too high for that (a car runs at
+// about 95 units a second) until the content is rescaled, and this is the one
+// number the readout changes with.
+constexpr float kMetresPerWorldUnit = 1.0f;
+// Both front wheels push with the drive force F against a drag of 0.6 per
+// unit of forward speed, so a car settles at 2 F / 0.6 simulated units a
+// second: the needle's F / MAX_SPEED is then its speed over its top speed.
+constexpr float kSpeedPerDriveForce = 2.0f / 0.6f;
+
+// The readout's number from the body's simulated speed (units a second of
+// simulated time); the simulation runs simPerRaceSecond seconds for each
+// second of the race clock (4 with four-times physics).
+float SpeedReadoutValue(float simulatedSpeed, float simPerRaceSecond, SpeedUnit unit);
+// What the readout shows with the needle at its full scale (80 degrees: drive
+// force MAX_SPEED, held until the car settles at its top speed).
+float SpeedReadoutFullScale(float maxSpeed, float simPerRaceSecond, SpeedUnit unit);
+// "123 km/h" or "76 mph", the value rounded to a whole number.
+void FormatSpeed(char* text, size_t size, float value, SpeedUnit unit);
 // Alpha of the held bonus's icon from the bonus time left (7.5 s at pickup):
 // fades in over the first second and out over the last.
 int BonusIconAlpha(float bonusTime);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "gui/font_node.h"
@@ -108,6 +109,39 @@ TEST(RaceHud, PlaceWordsAndMessagesAreSpelledAsPlayersReadThem) {
     EXPECT_STREQ(tiny, "Time:");
 }
 
+TEST(RaceHud, SpeedReadoutTurnsSimulatedSpeedIntoKmhOrMphAndMatchesTheNeedlesFullScale) {
+    struct Case {
+        float simulated, simPerRaceSecond;
+        SpeedUnit unit;
+        float value;
+        const char* text;
+    };
+    // 25 simulated units a second at four-times physics: 100 m/s.
+    const Case cases[] = {
+        {25.0f, 4.0f, SpeedUnit::kKilometresPerHour, 360.0f, "360 km/h"},
+        {25.0f, 4.0f, SpeedUnit::kMilesPerHour, 223.694f, "224 mph"},
+        {-25.0f, 1.0f, SpeedUnit::kKilometresPerHour, 90.0f, "90 km/h"},
+        {0.0f, 4.0f, SpeedUnit::kMilesPerHour, 0.0f, "0 mph"},
+    };
+    for (const Case& c : cases) {
+        const float value = SpeedReadoutValue(c.simulated, c.simPerRaceSecond, c.unit);
+        EXPECT_NEAR(value, c.value, 0.01f) << c.text;
+        char text[32];
+        FormatSpeed(text, sizeof text, value, c.unit);
+        EXPECT_STREQ(text, c.text);
+    }
+    // The needle's full scale (drive force MAX_SPEED, 80 degrees) is the speed
+    // that force holds: 2 x 7.8 / 0.6 simulated units a second, four times over.
+    EXPECT_FLOAT_EQ(SpeedNeedleAngle(7.8f, 7.8f), 80.0f);
+    EXPECT_NEAR(SpeedReadoutFullScale(7.8f, 4.0f, SpeedUnit::kKilometresPerHour), 374.4f, 0.01f);
+    EXPECT_NEAR(SpeedReadoutFullScale(7.8f, 4.0f, SpeedUnit::kMilesPerHour), 232.64f, 0.01f);
+    char text[32];
+    FormatSpeed(text, sizeof text, std::nanf(""), SpeedUnit::kKilometresPerHour);
+    EXPECT_STREQ(text, "0 km/h");
+    FormatSpeed(text, sizeof text, 1e30f, SpeedUnit::kKilometresPerHour);
+    EXPECT_STREQ(text, "99999 km/h");
+}
+
 // A race with its HUD and Font nodes as a track's scene defines them, and the
 // four car slots it reads; the slots are put back afterwards.
 class RaceOverlay : public ::testing::Test {
@@ -131,6 +165,7 @@ protected:
             car.MAX_SPEED = 40.0f;
             car.wrongWayAlpha = 0.0f;
             car.position = D3DXVECTOR3(0, 0, 0);
+            car.body = nullptr;  // no simulator here: the readout reads 0
         }
         terra.width = 400.0f;
         terra.depth = 300.0f;
@@ -151,12 +186,13 @@ protected:
         hud.Load(hudIn);
         ASSERT_FALSE(hudIn.Failed());
         const std::string fontRecord =
-            "128 32 32 0.55 0.45 5\n"
+            "128 32 32 0.55 0.45 6\n"
             "\"Position\" \"1st/4\" 0.03 0.03 0.07 255 225 110 255\n"
             "\"Laps\" \"Laps 1/4\" 0.03 0.11 0.05 255 255 255 255\n"
             "\"Time\" \"Time: 00:00:0\" 0.03 0.17 0.045 255 255 255 255\n"
             "\"Label1\" \"\" 0.5 0.4 0.1 255 220 60 0\n"
-            "\"Label2\" \"\" 0.5 0.5 0.1 255 255 255 0\n";
+            "\"Label2\" \"\" 0.5 0.5 0.1 255 255 255 0\n"
+            "\"SpeedValue\" \"0 km/h\" 0.12 0.875 0.036 255 255 255 255\n";
         SceneReader fontIn(fontRecord.data(), fontRecord.size());
         font.Load(fontIn);
         ASSERT_FALSE(fontIn.Failed());
@@ -292,6 +328,20 @@ TEST_F(RaceOverlay, NeedleAndMapDotsFollowTheCars) {
     EXPECT_NEAR(Element("Cpu_dot1").y, 0.2f - 0.5f * 0.32f, 1e-6f);
     EXPECT_TRUE(Element("Pl_dot").visible);
     EXPECT_FALSE(Element("Cpu_dot3").visible);  // an empty slot
+}
+
+TEST_F(RaceOverlay, SpeedReadoutSitsCentredUnderTheNeedleAndTheSettingHidesIt) {
+    Update();
+    const FontItem& readout = Item("SpeedValue");
+    EXPECT_TRUE(readout.visible);
+    EXPECT_STREQ(readout.text, "0 km/h") << "a car without a body stands still";
+    const float width = 6.0f * font.advance * readout.size * font.scale;
+    EXPECT_NEAR(readout.x + width / 2.0f, Element("SpeedArrow").x, 1e-6f);
+    EXPECT_FLOAT_EQ(readout.y, 0.875f);
+    gExtras.speedReadout = false;
+    Update();
+    EXPECT_FALSE(Item("SpeedValue").visible);
+    gExtras = ExtraSettings();
 }
 
 TEST_F(RaceOverlay, BonusMeterStandsOnTheBottomEdgeAndTheIconShowsOnlyItsBonus) {

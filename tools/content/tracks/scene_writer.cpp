@@ -234,6 +234,8 @@ std::string FontData() {
         {"Time", "Time: 00:00:0", 0.03f, 0.17f, 0.045f, 255, 255, 255, 255},
         {"Label1", "", 0.5f, 0.4f, 0.1f, 255, 220, 60, 0},
         {"Label2", "", 0.5f, 0.5f, 0.1f, 255, 255, 255, 0},
+        // The speed readout in the dial's lower half; the race centres it under the needle.
+        {"SpeedValue", "0 km/h", 0.12f, 0.875f, 0.036f, 255, 255, 255, 255},
     };
     std::ostringstream o;
     o << "128\n32 32\n0.55\n0.45\n" << std::size(items) << '\n';
