@@ -77,7 +77,8 @@ void TNode_GFX_TerraLayer::Load(SceneReader& in) {
 
 void TNode_GFX_TerraLayer::Update(float) {
     const TNode_Terra* terra = Terra();
-    if (!terra) return;
+    // Only drawing uses the layer's meshes.
+    if (!terra || gSceneManager.drawsNothing) return;
     if (terra->dirty > 0 || rebuildCounter > 0) {
         for (LayerQuad& quad : quads) terra->BuildOverlayQuadMesh(&quad, textureSize);
     }

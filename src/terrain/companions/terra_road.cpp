@@ -157,7 +157,9 @@ void TNode_GFX_TerraRoad::Load(SceneReader& in) {
 
 void TNode_GFX_TerraRoad::Update(float) {
     const TNode_Terra* terra = Terra();
-    if (!terra) return;
+    // A race that draws nothing needs neither the road's meshes nor its
+    // pictures: painting them was a third of a headless track load.
+    if (!terra || gSceneManager.drawsNothing) return;
     // Only quads with pictures are drawn, so only they need their meshes.
     if (terra->dirty > 0) {
         for (RoadQuad& quad : quads) {
