@@ -32,6 +32,11 @@ constexpr int kMaxStepsPerAdvance = 2560;
 // are still made when needed.
 constexpr int kPooledPairsPerBody = 2;
 constexpr int kMaxPooledPairs = 8192;
+// Passes of the contact solver per step. Steps are short (3.125 ms) and the
+// impulses carry over from step to step, so six hold the cars and loose
+// objects as well as Bullet's ten (the same resets over every track both
+// ways); the solver is nearly half of a step.
+constexpr int kSolverIterations = 6;
 // Loose objects roll to a stop instead of rolling on for ever (a fallen post
 // on a slope), so they fall asleep.
 constexpr float kLooseRollingFriction = 0.1f;
@@ -336,6 +341,7 @@ BulletSimulator::BulletSimulator(const PhysSizeInfo& sizes, PhysV3 gravity)
     }
     world_ = std::make_unique<RaceWorld>(dispatcher_.get(), &broadphase_, &solver_, &config_);
     world_->setGravity(ToBt(gravity));
+    world_->getSolverInfo().m_numIterations = kSolverIterations;
     world_->setForceUpdateAllAabbs(false);
     // No body uses continuous collision: bounds then cover where a body is,
     // not also where it was predicted to go, and each is computed once.
