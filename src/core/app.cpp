@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/extras.h"
 #include "core/frame_globals.h"
 #include "data/top_racers.h"
 #include "frontend/data_validator.h"
@@ -35,8 +36,10 @@ D3DMATRIX Identity() {
     return m;
 }
 
-// The game's fixed projection: 54 by 44 degrees whatever the back buffer's shape.
-D3DMATRIX GameProjection() {
+// The game's projection: 54 by 44 degrees on a 4:3 back buffer. A wider one
+// keeps the 44 degrees and sees more to the sides (off, or no wider than 4:3:
+// the original's fixed matrix, stretched).
+D3DMATRIX GameProjection(float aspect, bool widescreen) {
     const float nearPlane = 0.05f;
     const float farPlane = 300.0f;
     const float horizontal = 0.94247776f;
@@ -44,6 +47,7 @@ D3DMATRIX GameProjection() {
     D3DMATRIX m;
     std::memset(&m, 0, sizeof m);
     m._11 = 1.0f / std::tan(horizontal / 2.0f);
+    if (widescreen && aspect > 4.0f / 3.0f) m._11 *= 4.0f / 3.0f / aspect;
     m._22 = 1.0f / std::tan(vertical / 2.0f);
     m._33 = farPlane / (farPlane - nearPlane);
     m._34 = 1.0f;
@@ -160,7 +164,9 @@ void C_App::SetupRenderStates() {
 
     const D3DMATRIX identity = Identity();
     device->SetTransform(D3DTS_WORLD, &identity);
-    const D3DMATRIX projection = GameProjection();
+    const float height = float(gVideoSystem.BackBufferHeight());
+    const float aspect = height > 0 ? float(gVideoSystem.BackBufferWidth()) / height : 4.0f / 3.0f;
+    const D3DMATRIX projection = GameProjection(aspect, gExtras.widescreen);
     device->SetTransform(D3DTS_PROJECTION, &projection);
 
     for (DWORD stage = 0; stage < 4; ++stage) {

@@ -11,6 +11,7 @@
 #include "input/input_system.h"
 #include "platform/files.h"
 #include "platform/image_write.h"
+#include "render/buffer_pool.h"
 #include "video/video_system.h"
 
 Vec2f CursorPos = {200.0f, 200.0f};
@@ -147,6 +148,7 @@ int ICore::Run() {
     DetectDetailLevel();
     ReadGameIni();
     LoadExtras();
+    gBufferPool.SetKeepFourThree(gExtras.widescreen);
     SetupRenderStates();
     InitGame();
     gInputSystem.Init(gWindow, !gVideoSystem.settings.windowed);

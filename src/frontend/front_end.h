@@ -56,6 +56,7 @@ constexpr char kStoredBlank = static_cast<char>(0xE0);
 
 class TNode_GameLogic;
 class Base_Widget;
+struct GuiCursor;
 
 class FrontEnd {
 public:
@@ -125,6 +126,9 @@ public:
     // Focus back into a dialog: on the control that opened the dialog now
     // closing, when it is one of this dialog's, otherwise its first control.
     void FocusBack(const char* dialog);
+    // The cursor in the menus' frame: on a wide screen they keep a 4:3 part
+    // in the middle, and the cursor's x counts from its left edge.
+    static GuiCursor MenuCursor();
     void RefreshCarBars(int car);
     void TopRacersTexts();
     // A race is loaded and running (the SceneManager reports it started).

@@ -96,6 +96,8 @@ void FrontEnd::Render() {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     device->SetRenderState(D3DRS_ALPHAREF, 5);
+    // The menus keep their 4:3 shape in the middle of a wider screen.
+    gBufferPool.SetQuadFrame(QuadFrame::kCentre);
     if (guiVisible) gGuiManager.DrawGui(device);
 
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
@@ -110,6 +112,7 @@ void FrontEnd::Render() {
         DrawPreviews(device);
         DrawCursor(device);
     }
+    gBufferPool.SetQuadFrame(QuadFrame::kWhole);
     device->EndScene();
 }
 
@@ -221,15 +224,18 @@ void FrontEnd::DrawPreviews(IDirect3DDevice8* device) {
     // Over a paused race the scene's depth must not hide the overlay.
     if (racing) device->SetRenderState(D3DRS_ZENABLE, FALSE);
     static const float kWholeScreen[4] = {0, 0, 1, 1};
+    gBufferPool.SetQuadFrame(QuadFrame::kWhole);
     DrawQuad(device, overlayPicture, kWholeScreen, kWhite);
+    gBufferPool.SetQuadFrame(QuadFrame::kCentre);
 }
 
 void FrontEnd::DrawCursor(IDirect3DDevice8* device) {
     if (ScreenSize.x <= 0 || ScreenSize.y <= 0) return;
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    const float rect[4] = {CursorPos.x / ScreenSize.x - 0.005f, CursorPos.y / ScreenSize.y, 0.03f,
-                           0.04f};
+    const GuiCursor at = MenuCursor();
+    if (at.width <= 0) return;
+    const float rect[4] = {at.x / at.width - 0.005f, at.y / at.height, 0.03f, 0.04f};
     // The mask darkens where it is bright, then the picture is added.
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);

@@ -15,6 +15,7 @@
 #include "input/input_system.h"
 #include "platform/system.h"
 #include "race/game_logic.h"
+#include "render/buffer_pool.h"
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
 #include "video/video_system.h"
@@ -187,13 +188,20 @@ void FrontEnd::RefreshCarBars(int car) {
     }
 }
 
+GuiCursor FrontEnd::MenuCursor() {
+    float left = 0, width = ScreenSize.x;
+    if (gBufferPool.Viewport().Width > 0) gBufferPool.FrameSpan(QuadFrame::kCentre, &left, &width);
+    return {CursorPos.x - left, CursorPos.y, width, ScreenSize.y, kCursorSpeed};
+}
+
 void FrontEnd::ProcessMouse() {
     gInputSystem.ReadMouse();
     const DIMOUSESTATE& mouse = gInputSystem.mouseState;
-    GuiCursor cursor = {CursorPos.x, CursorPos.y, ScreenSize.x, ScreenSize.y, kCursorSpeed};
+    GuiCursor cursor = MenuCursor();
+    const float frameLeft = CursorPos.x - cursor.x;
     gGuiManager.RouteMouse(&cursor, mouse.lX, mouse.lY, mouse.lZ, mouse.rgbButtons, !nameEntry,
                            !gVideoSystem.settings.windowed);
-    CursorPos = {cursor.x, cursor.y};
+    CursorPos = {cursor.x + frameLeft, cursor.y};
     if (gGuiManager.lastId == 0 && ScreenSize.x > 0 && ScreenSize.y > 0)
         gSceneManager.RouteMouse(mouse, gGuiManager.mouseState, CursorPos.x / ScreenSize.x,
                                  CursorPos.y / ScreenSize.y);
@@ -215,8 +223,10 @@ bool FrontEnd::OkButtonUnderCursor() const {
     if (!ok || ScreenSize.x <= 0 || ScreenSize.y <= 0) return false;
     float left = 0, top = 0;
     ok->GetAbsolutePos(&left, &top);
-    const float x = CursorPos.x / ScreenSize.x;
-    const float y = CursorPos.y / ScreenSize.y;
+    const GuiCursor at = MenuCursor();
+    if (at.width <= 0) return false;
+    const float x = at.x / at.width;
+    const float y = at.y / at.height;
     return x > left && x < left + ok->w && y > top && y < top + ok->h;
 }
 

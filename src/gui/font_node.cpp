@@ -99,6 +99,8 @@ void TNode_Font::Render(IDirect3DDevice8* device) {
                                     ? D3DCOLOR_ARGB(item.a, 0xFF, 0x00, 0xFF)
                                     : D3DCOLOR_ARGB(item.a, item.r, item.g, item.b);
         const float glyphWidth = scale * item.size;
+        const float width = static_cast<float>(std::strlen(item.text)) * advance * glyphWidth;
+        gBufferPool.SetQuadFrame(FrameAnchoredAt(item.x + width / 2.0f));
         int j = 0;
         for (const char* c = item.text; *c; ++c, ++j) {
             const int glyph = mapping.GlyphIndex(*c);
@@ -111,6 +113,7 @@ void TNode_Font::Render(IDirect3DDevice8* device) {
             device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
         }
     }
+    gBufferPool.SetQuadFrame(QuadFrame::kWhole);
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);

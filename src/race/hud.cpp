@@ -100,11 +100,13 @@ void TNode_HUD::Render(IDirect3DDevice8* device) {
     for (const HudElement& e : elements) {
         if (!e.visible || e.alpha <= 0) continue;
         const DWORD alpha = DWORD(std::min(e.alpha, 255));
+        gBufferPool.SetQuadFrame(FrameAnchoredAt(e.x));
         gBufferPool.FillRotatedQuad(quad, e.angle, e.x, e.y, e.w, e.h, (alpha << 24) | 0xFFFFFF,
                                     e.tu0, e.tv0, e.tu1, e.tv1);
         gTextureCache.SetTexture(0, e.texture);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
     }
+    gBufferPool.SetQuadFrame(QuadFrame::kWhole);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

@@ -89,7 +89,10 @@ bool TNode_Loader::DueForFrame() const {
 
 void TNode_Loader::DrawRect(IDirect3DDevice8* device, float x, float y, float w, float h,
                             const TextureRef& texture, float u0, float v0, float u1, float v1) {
+    // The loading screen keeps its 4:3 shape in the middle of a wider screen.
+    gBufferPool.SetQuadFrame(QuadFrame::kCentre);
     gBufferPool.FillQuad(quad, x, y, w, h, 0xFFFFFFFF, u0, v0, u1, v1);
+    gBufferPool.SetQuadFrame(QuadFrame::kWhole);
     gTextureCache.SetTexture(0, texture);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
 }

@@ -10,6 +10,19 @@ void BufferPool::BindDevice(IDirect3DDevice8* device, HWND window) {
     window_ = window;
     viewport_ = {};
     if (device_) device_->GetViewport(&viewport_);
+    frame_ = QuadFrame::kWhole;
+}
+
+void BufferPool::FrameSpan(QuadFrame frame, float* left, float* width) const {
+    const float w = float(viewport_.Width);
+    const float fourThree = float(viewport_.Height) * 4.0f / 3.0f;
+    *left = float(viewport_.X);
+    *width = w;
+    // A screen no wider than 4:3 keeps the original's stretch.
+    if (frame == QuadFrame::kWhole || !keepFourThree_ || fourThree >= w) return;
+    *width = fourThree;
+    if (frame == QuadFrame::kCentre) *left += (w - fourThree) / 2.0f;
+    if (frame == QuadFrame::kRight) *left += w - fourThree;
 }
 
 template <typename Slot>
@@ -156,8 +169,10 @@ void BufferPool::WriteQuad(int handle, const float (&fx)[4], const float (&fy)[4
     if (!quad) return;
     const float u[4] = {uLeft, uLeft, uRight, uRight};
     const float v[4] = {vBottom, vTop, vBottom, vTop};
+    float left = 0, width = 0;
+    FrameSpan(frame_, &left, &width);
     for (int i = 0; i < 4; ++i) {
-        quad[i].x = float(viewport_.X) + float(viewport_.Width) * fx[i];
+        quad[i].x = left + width * fx[i];
         quad[i].y = float(viewport_.Y) + float(viewport_.Height) * fy[i];
         quad[i].colour = colour;
         quad[i].u = u[i];

@@ -20,6 +20,19 @@ struct ScreenVertex {
 };
 static_assert(sizeof(ScreenVertex) == 28, "FVF 324 is 28 bytes a vertex");
 
+// Where screen quads are placed: the whole viewport, or on a screen wider
+// than 4:3 a 4:3 part of it at its left edge, in its middle or at its right
+// edge, so that menus and overlays keep their proportions.
+enum class QuadFrame { kWhole, kLeft, kCentre, kRight };
+
+// The frame an overlay piece centred at x (a fraction of the 4:3 screen)
+// keeps to: the left or right third to that edge, the rest to the middle.
+inline QuadFrame FrameAnchoredAt(float centreX) {
+    if (centreX < 1.0f / 3.0f) return QuadFrame::kLeft;
+    if (centreX > 2.0f / 3.0f) return QuadFrame::kRight;
+    return QuadFrame::kCentre;
+}
+
 class BufferPool {
 public:
     static constexpr int kSlots = 10000;
@@ -71,6 +84,13 @@ public:
     }
 
     const D3DVIEWPORT8& Viewport() const { return viewport_; }
+    // The quads filled from now on go into this frame (kWhole after binding).
+    void SetQuadFrame(QuadFrame frame) { frame_ = frame; }
+    QuadFrame CurrentQuadFrame() const { return frame_; }
+    // Off, every frame is the whole viewport: the 4:3 picture stretched.
+    void SetKeepFourThree(bool keep) { keepFourThree_ = keep; }
+    // A frame's left edge and width in back-buffer pixels.
+    void FrameSpan(QuadFrame frame, float* left, float* width) const;
     int UsedVertexSlots() const { return vertexUsed_; }
     int UsedIndexSlots() const { return indexUsed_; }
     IDirect3DVertexBuffer8* VertexBuffer(int handle) const;
@@ -99,6 +119,8 @@ private:
     IDirect3DDevice8* device_ = nullptr;
     HWND window_ = nullptr;
     D3DVIEWPORT8 viewport_ = {};
+    QuadFrame frame_ = QuadFrame::kWhole;
+    bool keepFourThree_ = true;
     std::array<VertexSlot, kSlots> vertices_;
     std::array<IndexSlot, kSlots> indices_;
     int vertexUsed_ = 0;

@@ -20,8 +20,10 @@ bool Is32Bit(D3DFORMAT format) {
 
 // Modes narrower than 640 or lower than 480 are dropped, and of the rest only
 // the widths the menus know: 1152 x 864 and 1280 x 1024 are left out on purpose.
+// The wide 1280 x 720 (16:9) and 1280 x 800 (16:10) are offered besides.
 bool AcceptedResolution(UINT width, UINT height) {
     if (width < 640 || height < 480) return false;
+    if (width == 1280 && (height == 720 || height == 800)) return true;
     return width == 640 || width == 800 || width == 1024 || (width == 1280 && height == 768) ||
            width > 1280;
 }

@@ -69,7 +69,10 @@ Base_Widget* Widget(const char* name) {
 void PointAt(const Base_Widget& widget) {
     float x = 0, y = 0;
     widget.GetAbsolutePos(&x, &y);
-    CursorPos = {(x + widget.w * 0.5f) * ScreenSize.x, (y + widget.h * 0.5f) * ScreenSize.y};
+    // The menus' frame: a 4:3 part in the middle of a wider screen.
+    const GuiCursor frame = FrontEnd::MenuCursor();
+    const float left = CursorPos.x - frame.x;
+    CursorPos = {left + (x + widget.w * 0.5f) * frame.width, (y + widget.h * 0.5f) * frame.height};
 }
 
 }  // namespace
