@@ -314,6 +314,13 @@ BOOL SetWindowFullScreen(HWND window, bool fullScreen, int width, int height) {
     if (!window) return FALSE;
     if (!fullScreen) return SetWindowClientSize(window, width, height);
     // The game draws at the chosen size and the device scales it to the desktop.
+    // The window takes the desktop's size first: without a window manager to
+    // honour the full-screen request (a bare X server) SDL reports the
+    // desktop's size while the window would keep its own.
+    int desktopWidth = 0, desktopHeight = 0;
+    GetDesktopSize(&desktopWidth, &desktopHeight);
+    SDL_SetWindowPosition(window->sdl, 0, 0);
+    SDL_SetWindowSize(window->sdl, desktopWidth, desktopHeight);
     return SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 

@@ -11,6 +11,7 @@
 #include "core/extras.h"
 #include "hud_fixtures.h"
 #include "platform/image_write.h"
+#include "platform/system.h"
 #include "race/hud.h"
 #include "scene/scene_manager.h"
 #include "support/captured_frame.h"
@@ -132,6 +133,37 @@ TEST(Widescreen, HudElementsKeepTheirShapeAtTheirEdgeAndStretchWhenSwitchedOff) 
         }
         EXPECT_NEAR(bottom + 1 - top, 76.8f, 1.5f);
     }
+}
+
+TEST(Widescreen, FullScreenOnAServerThatCannotChangeModeFillsTheScreen) {
+    if (!WindowCanTakeTheSize()) GTEST_SKIP() << "run under Xvfb: race.WidescreenUnderXvfb";
+    ScopedGameDir dir;
+    WriteWideHudScene(dir, true);
+    // 800 x 600 full screen on a larger desktop: the picture is scaled to fill
+    // it, kept 4:3 with bars where the desktop's shape differs.
+    dir.WriteVideoIni(800, 600, true);
+    MessageBoxCapture boxes;
+    HudApp app;
+    RunOptions options;
+    options.frames = 2;
+    options.fixedDtMs = 16;
+    EXPECT_EQ(app.RunWith(options), 0);
+    boxes.ExpectNone();
+    const CapturedFrame& f = app.lastFrame;
+    int desktopWidth = 0, desktopHeight = 0;
+    GetDesktopSize(&desktopWidth, &desktopHeight);
+    ASSERT_EQ(int(f.width), desktopWidth);
+    ASSERT_EQ(int(f.height), desktopHeight);
+    const float scale = std::fmin(float(f.width) / 800.0f, float(f.height) / 600.0f);
+    const float x0 = (float(f.width) - 800.0f * scale) / 2.0f;
+    const float y0 = (float(f.height) - 600.0f * scale) / 2.0f;
+    // The right square (0.9, 0.5 of the picture) where the scaled picture puts it.
+    const Rgb right = f.Pixel(UINT(x0 + 0.9f * 800.0f * scale), UINT(y0 + 0.5f * 600.0f * scale));
+    EXPECT_TRUE(right.r > 200 && right.g < 50 && right.b < 50)
+        << right.r << " " << right.g << " " << right.b;
+    const Rgb middle = f.Pixel(UINT(x0 + 0.5f * 800.0f * scale), UINT(y0 + 0.5f * 600.0f * scale));
+    EXPECT_TRUE(middle.g > 200 && middle.r < 50 && middle.b < 50)
+        << middle.r << " " << middle.g << " " << middle.b;
 }
 
 // A race frame at 1024 x 576 with its projection read back from the device.
