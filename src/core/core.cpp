@@ -43,6 +43,7 @@ constexpr const char* kSavedFiles[] = {
     "game.ini",
     "video.ini",
     "extras.ini",
+    "controls.ini",
     "Data/TopTen.txt",
     "Data/Profiles/Slot1",
     "Data/Profiles/Slot2",

@@ -20,6 +20,7 @@
 #include "data/track_list.h"
 #include "gui/glyph_layout.h"
 #include "gui/gui_manager.h"
+#include "input/key_bindings.h"
 #include "platform/d3dx8_texture.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -498,6 +499,10 @@ ValidationReport Validation::Run() {
     // The settings first, as the game reads them at start-up.
     Check("video.ini", false, "", CheckVideoIni);
     Check("game.ini", false, "", CheckGameIni);
+    Check(kControlsFile, false, "", [](const std::string& path) {
+        KeyBindings bindings;
+        LoadKeyBindings(path.c_str(), &bindings);
+    });
     CheckLists();
     CheckTracks();
     // Then every other file the game has a reader for.

@@ -17,6 +17,7 @@
 #include "frontend/front_end_timing.h"
 #include "gui/gui_manager.h"
 #include "gui/gui_skin.h"
+#include "input/key_bindings.h"
 #include "platform/d3dx8_texture.h"
 #include "platform/system.h"
 #include "race/game_logic.h"
@@ -107,6 +108,7 @@ void FrontEnd::InitGame(IDirect3DDevice8* device) {
 
     gGuiManager.InitGui(device);
     gGuiManager.LoadLayout("Data\\GUI\\GUI.txt");
+    BuildControlsPage();
     gGuiManager.FitToParent("IDD_Splash", true);
     gGuiManager.SetVisible("IDD_Splash", true);
     gGuiManager.SetAlpha("IDSP_SS", 0);
@@ -115,6 +117,7 @@ void FrontEnd::InitGame(IDirect3DDevice8* device) {
     HideOkButtons();
 
     gSceneManager.Setup(device);
+    LoadKeyBindings(kControlsFile, &gKeyBindings);
 
     TrackList.clear();
     TourList.clear();

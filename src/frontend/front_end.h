@@ -14,6 +14,7 @@
 
 #include "data/profile.h"
 #include "data/tour_list.h"
+#include "input/key_bindings.h"
 #include "platform/d3d8.h"
 #include "platform/dinput8.h"
 #include "render/texture_cache.h"
@@ -46,6 +47,7 @@ enum ScreenState : int {
     kStateDeleteProfile = 22,
     // Screens beyond the original's.
     kStateResults = 30,  // "IDD_Results" after a race
+    kStateControls = 31,
 };
 
 // Where a presented dialog's y refers to.
@@ -90,6 +92,11 @@ public:
     // ---- Options ----
     VideoSettings workingVideo = {};
     int brightnessBackup = 100;
+
+    // ---- Controls page ----
+    int controlsWaitAction = -1;  // the action whose key is awaited, -1 none
+    int controlsWaitSlot = 0;
+    char controlsStatus[128] = {};
 
     // ---- Resources made by InitGame ----
     // The GUI quad buffer every overlay quad goes through is the GUI's gGuiQuad.
@@ -173,6 +180,16 @@ public:
     void OptionsTexts();
     void CancelOptions();
     void ApplyOptions();
+    // ---- Controls page (controls_page.cpp) ----
+    // Adds the page, and its button on the options, when the layout has none.
+    void BuildControlsPage();
+    void OpenControls();
+    void CloseControls();
+    void ControlsCommands();
+    void ControlsTexts();
+    // While a key is awaited: takes the frame's key records (true), so that
+    // no menu sees them.
+    bool ControlsKeys(const DIDEVICEOBJECTDATA* items, DWORD count);
     // Saves the current profile, when a player has been chosen.
     void SaveProfile();
 
@@ -202,6 +219,8 @@ private:
     void StandingsTexts(const char* namePrefix, const char* scorePrefix);
     void StepMode(bool forward);
     void SetOptionVolumes(int sound, int music);
+    void SetControlsStatus(const char* text);
+    void ApplyBinding(DriveAction action, int slot, BYTE key);
 
     void HideOkButtons();
     void UpdateMusicFade(float u);

@@ -13,6 +13,7 @@
 #include "frontend/front_end_timing.h"
 #include "gui/gui_manager.h"
 #include "input/input_system.h"
+#include "input/key_bindings.h"
 #include "platform/system.h"
 #include "race/game_logic.h"
 #include "render/buffer_pool.h"
@@ -232,6 +233,9 @@ bool FrontEnd::OkButtonUnderCursor() const {
 
 void FrontEnd::ProcessKeyboard() {
     gInputSystem.ReadKeyboard();
+    // The pad drives while a race runs and moves through the menus otherwise.
+    const bool driving = screenState == kStateRacing && RaceRunning() && !gSceneManager.IsPaused();
+    gInputSystem.ReadGamepad(!driving);
     const DWORD count = gInputSystem.keyboard ? gInputSystem.eventCount : 0;
     const DIDEVICEOBJECTDATA* items = gInputSystem.events;
     escapePressed_ = gInputSystem.KeyDown(DIK_ESCAPE, 1);
@@ -241,7 +245,12 @@ void FrontEnd::ProcessKeyboard() {
     // must not also press the next screen's focused button.
     const bool routeKeys = !nameEntry;
     if (nameEntry && screenState == kStatePlayerSelect) HandleNameEntryKeys(items, count);
-    if (routeKeys) gGuiManager.RouteKeys(gInputSystem.keyboard, items, count);
+    if (ControlsKeys(items, count)) {
+        // The key went to the action being set: Esc there only cancels.
+        escapePressed_ = false;
+    } else if (routeKeys) {
+        gGuiManager.RouteKeys(gInputSystem.keyboard, items, count);
+    }
     if (screenState == kStateMain && splashActive && gInputSystem.AnyKeyPressed(1)) {
         LeaveSplash();
         leftSplashThisFrame_ = true;
@@ -296,8 +305,12 @@ void FrontEnd::ConfirmName() {
 void FrontEnd::RacingKeys() {
     TNode_GameLogic* race = Race();
     const float finishTimer = race ? race->finishTimer : 0.0f;
-    const bool escape = escapePressed_;
-    const bool g = gPressed_;
+    const bool escape =
+        escapePressed_ ||
+        gKeyBindings.Pressed(gInputSystem.events, gInputSystem.eventCount, DriveAction::kPause) ||
+        gInputSystem.PadPressed(PadButton::kStart);
+    // G ends the race only while it drives nothing.
+    const bool g = gPressed_ && !gKeyBindings.Find(DIK_G);
     // Used up here: the screen a finished race returns to must not see them.
     escapePressed_ = gPressed_ = false;
     if (escape) {
@@ -344,6 +357,9 @@ void FrontEnd::CommandsOfState() {
             break;
         case kStateOptions:
             OptionsCommands();
+            break;
+        case kStateControls:
+            ControlsCommands();
             break;
         case kStateHelp:
             BackTo(On("IDH_Back", kEventLeftUp), "IDD_Help", "IDD_Main", kStateMain);
@@ -679,6 +695,9 @@ void FrontEnd::AnimateScreens() {
             break;
         case kStateOptions:
             OptionsTexts();
+            break;
+        case kStateControls:
+            ControlsTexts();
             break;
         default:
             break;

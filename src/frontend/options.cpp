@@ -131,6 +131,8 @@ void FrontEnd::OptionsCommands() {
         gGuiManager.SetValue("IDO_TrMusic",
                              gGuiManager.GetValue("IDO_TrMusic") + step * kVolumeStep);
         gSoundSystem.SetStreamVolume(gGuiManager.GetValue("IDO_TrMusic"));
+    } else if (On("IDO_Controls", {kEventLeftUp})) {
+        OpenControls();
     } else if (On("IDO_Back", {kEventLeftUp}) || escapePressed_) {
         CancelOptions();
     } else if (On("IDO_Apply", {kEventLeftUp})) {

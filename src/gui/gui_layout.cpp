@@ -76,6 +76,24 @@ public:
                     PrintableToken(word));
     }
 
+    // Control records only, each added to the window already built under that name.
+    void BuildControls(const std::string& windowName) {
+        if (!WindowNamed(windowName)) {
+            DataWarning(source_, "no window %s to add controls to", PrintableToken(windowName));
+            return;
+        }
+        std::string_view word;
+        while (in_.Next(&word)) {
+            const ControlKind* kind = FindControlKind(word);
+            if (!kind) {
+                DataWarning(source_, "\"%s\" is no control; the rest is not read",
+                            PrintableToken(word));
+                return;
+            }
+            if (!ReadControl(*kind, windowName)) return;
+        }
+    }
+
 private:
     // A control keyword of the file and how its widget is read and made.
     struct ControlKind {
@@ -311,4 +329,8 @@ void GuiManager::LoadLayout(const char* path) {
 
 void GuiManager::BuildLayout(std::string_view text, const char* source) {
     LayoutBuilder(this, text, source).Build();
+}
+
+void GuiManager::AddControls(const char* window, std::string_view text, const char* source) {
+    LayoutBuilder(this, text, source).BuildControls(window);
 }

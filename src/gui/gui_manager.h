@@ -62,6 +62,8 @@ public:
     void LoadLayout(const char* path);
     // The same from text in memory; source names it in warnings.
     void BuildLayout(std::string_view text, const char* source);
+    // Control records in the layout's format, added to an existing window.
+    void AddControls(const char* window, std::string_view text, const char* source);
 
     // buttons: byte 0 left, byte 1 right, bit 0x80 down. Clears the last
     // command first, so it runs before the frame's key and command handling.

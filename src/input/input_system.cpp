@@ -1,5 +1,8 @@
 #include "input/input_system.h"
 
+#include <cstdlib>
+
+#include "input/key_bindings.h"
 #include "platform/system.h"
 
 namespace {
@@ -29,6 +32,16 @@ const CharacterKey kCharacters[] = {
     {DIK_SPACE, ' ', ' '},       {DIK_LBRACKET, '[', '{'},   {DIK_RBRACKET, ']', '}'},
     {DIK_COMMA, ',', '<'},       {DIK_PERIOD, '.', '>'},     {DIK_GRAVE, '`', '~'},
 };
+
+constexpr int kStickTravel = 32767;
+// The stick moves the menu focus only when clearly pushed, whatever the dead zone.
+constexpr int kMenuStickPercent = 50;
+constexpr int kTriggerPercent = 30;
+constexpr DWORD kCrashRumbleMs = 180;
+
+bool Beyond(int value, int percent) {
+    return value * 100 > kStickTravel * percent;
+}
 
 bool FollowsCapsLock(const CharacterKey& entry) {
     return (entry.plain >= 'a' && entry.plain <= 'z') || entry.key == DIK_SEMICOLON;
@@ -71,6 +84,8 @@ bool InputSystem::Init(HWND window, bool fullScreen) {
         return Fail("SetCooperativeLevel error");
     if (FAILED(mouse->SetDataFormat(InputDeviceKind::Mouse))) return Fail("SetDataFormat Error");
     mouse->Acquire();
+    // A system without controller support simply has no pad.
+    GamepadInit();
     return true;
 }
 
@@ -195,4 +210,62 @@ int InputSystem::TypedCharAt(DWORD index) const {
         return static_cast<unsigned char>(shift ? entry.shifted : entry.plain);
     }
     return -1;
+}
+
+void InputSystem::ReadGamepad(bool menus) {
+    ::ReadGamepad(&gamepad);
+    if (!gKeyBindings.gamepad) gamepad = GamepadState{};
+    if (!menus) {
+        stickDirection_ = 0;
+        return;
+    }
+    int direction = 0;
+    const int x = gamepad.leftX, y = gamepad.leftY;
+    if (Beyond(-y, kMenuStickPercent) && -y >= std::abs(x)) direction = DIK_UP;
+    if (Beyond(y, kMenuStickPercent) && y >= std::abs(x)) direction = DIK_DOWN;
+    if (Beyond(-x, kMenuStickPercent) && -x > std::abs(y)) direction = DIK_LEFT;
+    if (Beyond(x, kMenuStickPercent) && x > std::abs(y)) direction = DIK_RIGHT;
+    if (direction != 0 && direction != stickDirection_) AddMenuKey(static_cast<BYTE>(direction));
+    stickDirection_ = direction;
+    const struct {
+        PadButton button;
+        BYTE key;
+    } kMenuButtons[] = {{PadButton::kUp, DIK_UP},     {PadButton::kDown, DIK_DOWN},
+                        {PadButton::kLeft, DIK_LEFT}, {PadButton::kRight, DIK_RIGHT},
+                        {PadButton::kA, DIK_RETURN},  {PadButton::kB, DIK_ESCAPE}};
+    for (const auto& entry : kMenuButtons)
+        if (PadPressed(entry.button)) AddMenuKey(entry.key);
+}
+
+void InputSystem::AddMenuKey(BYTE key) {
+    if (!keyboard) return;
+    if (eventCount >= kKeyEventBufferSize) return;
+    // Down and up in one frame, as a quick tap reaches the menus.
+    events[eventCount++] = DIDEVICEOBJECTDATA{key, 0x80, timeGetTime(), 0, 0};
+    if (eventCount < kKeyEventBufferSize)
+        events[eventCount++] = DIDEVICEOBJECTDATA{key, 0x00, timeGetTime(), 0, 0};
+}
+
+int InputSystem::PadSteer() const {
+    const int x = gamepad.leftX;
+    const int zone = gKeyBindings.deadZone;
+    if (PadHeld(PadButton::kLeft) || Beyond(-x, zone)) return -1;
+    if (PadHeld(PadButton::kRight) || Beyond(x, zone)) return 1;
+    return 0;
+}
+
+bool InputSystem::PadThrottle() const {
+    return PadHeld(PadButton::kA) || Beyond(gamepad.rightTrigger, kTriggerPercent);
+}
+
+bool InputSystem::PadBrake() const {
+    return PadHeld(PadButton::kX) || Beyond(gamepad.leftTrigger, kTriggerPercent);
+}
+
+void InputSystem::RumbleCrash() {
+    if (!gamepad.connected || !gKeyBindings.gamepad) return;
+    const DWORD now = timeGetTime();
+    if (lastRumble_ != 0 && now - lastRumble_ < kCrashRumbleMs) return;
+    lastRumble_ = now;
+    RumbleGamepad(0x9000, 0x6000, kCrashRumbleMs);
 }

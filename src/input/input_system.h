@@ -3,6 +3,7 @@
 // then queried for held keys, keys pressed this frame, buttons and typed text.
 
 #include "platform/dinput8.h"
+#include "platform/gamepad.h"
 
 constexpr DWORD kKeyEventBufferSize = 16;
 
@@ -15,6 +16,8 @@ public:
     DWORD eventCount = kKeyEventBufferSize;
     DIDEVICEOBJECTDATA events[kKeyEventBufferSize] = {};
     DIMOUSESTATE mouseState = {};
+    // The pad of this frame; empty while gamepads are switched off.
+    GamepadState gamepad = {};
 
     InputSystem() = default;
     ~InputSystem();
@@ -39,7 +42,24 @@ public:
     // (and lets go of Shift) within one frame.
     int TypedCharAt(DWORD index) const;
 
+    // Once a frame after ReadKeyboard. In the menus the pad's d-pad and left
+    // stick, A and B become Up/Down/Left/Right, Enter and Esc key records of
+    // this frame, so the menus need nothing of their own for it.
+    void ReadGamepad(bool menus);
+    // The stick's steering beyond the dead zone: -1 left, 1 right, 0 none.
+    int PadSteer() const;
+    // Right trigger or A; left trigger or X.
+    bool PadThrottle() const;
+    bool PadBrake() const;
+    bool PadHeld(PadButton button) const { return (gamepad.buttons & PadBit(button)) != 0; }
+    bool PadPressed(PadButton button) const { return (gamepad.pressed & PadBit(button)) != 0; }
+    // A short shake for a crash; repeated contacts within one shake add nothing.
+    void RumbleCrash();
+
 private:
+    void AddMenuKey(BYTE key);
+    int stickDirection_ = 0;  // the menu arrow the stick points at, 0 centred
+    DWORD lastRumble_ = 0;
     bool ShiftHeldAt(DWORD index) const;
     bool Fail(const char* step);
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gamepad.h"
 #include "platform/sdl_window.h"
 #include "platform/system.h"
 
@@ -204,6 +205,7 @@ bool PlatformInit() {
 void PlatformShutdown() {
     PlatformState& state = State();
     if (state.window) DestroyWindow(state.window);
+    GamepadShutdown();
     state.queue.clear();
     state.timers.clear();
     // SDL_Quit leaves a library loaded by hand, with its driver data.

@@ -38,8 +38,18 @@ struct DrivingInput {
     int throttle = 0;
     int steer = 0;
 };
+// What the gamepad asks of the player's car this frame.
+struct PadDriving {
+    int steer = 0;  // -1 left, 1 right
+    bool throttle = false;
+    bool brake = false;
+};
+class InputSystem;
+struct KeyBindings;
+PadDriving ReadPadDriving(const InputSystem& input);
 // keys: held-key states (0x80 = down); steerAngle the car's current angle.
-DrivingInput ReadDrivingKeys(const BYTE* keys, float steerAngle);
+DrivingInput ReadDrivingKeys(const BYTE* keys, float steerAngle, const KeyBindings& bindings,
+                             const PadDriving& pad = PadDriving{});
 
 class TNode_GameLogic : public TNode {
 public:

@@ -1,49 +1,51 @@
-// The driving keys and the mouse-turned listener angles of a race.
+// The driving keys and gamepad, and the mouse-turned listener angles of a race.
 
+#include "input/input_system.h"
+#include "input/key_bindings.h"
 #include "race/game_logic.h"
 #include "track/progress.h"
 
-namespace {
-
-bool Held(const BYTE* keys, BYTE code) {
-    return (keys[code] & 0x80) != 0;
-}
-
-bool Pressed(const DIDEVICEOBJECTDATA* events, DWORD count, BYTE code) {
-    for (DWORD i = 0; i < count; ++i) {
-        if (events[i].dwOfs == code && (events[i].dwData & 0x80) != 0) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-DrivingInput ReadDrivingKeys(const BYTE* keys, float steerAngle) {
+DrivingInput ReadDrivingKeys(const BYTE* keys, float steerAngle, const KeyBindings& bindings,
+                             const PadDriving& pad) {
     DrivingInput input;
-    // The keyboard sends no steering until the wheels have come back to straight.
-    if (Held(keys, DIK_LEFT)) input.steer = steerAngle > 0.0f ? 0 : -1;
-    if (Held(keys, DIK_RIGHT)) input.steer = steerAngle < 0.0f ? 0 : 1;
-    if (Held(keys, DIK_UP)) {
+    const bool left = bindings.Held(keys, DriveAction::kSteerLeft) || pad.steer < 0;
+    const bool right = bindings.Held(keys, DriveAction::kSteerRight) || pad.steer > 0;
+    // No steering is sent until the wheels have come back to straight.
+    if (left) input.steer = steerAngle > 0.0f ? 0 : -1;
+    if (right) input.steer = steerAngle < 0.0f ? 0 : 1;
+    if (bindings.Held(keys, DriveAction::kThrottle) || pad.throttle) {
         input.throttle = 1;
-    } else if (Held(keys, DIK_DOWN)) {
+    } else if (bindings.Held(keys, DriveAction::kBrake) || pad.brake) {
         input.throttle = -1;
     }
-    if (Held(keys, DIK_SPACE)) input.throttle = -1;
+    if (bindings.Held(keys, DriveAction::kFullBrake)) input.throttle = -1;
     return input;
+}
+
+PadDriving ReadPadDriving(const InputSystem& input) {
+    PadDriving pad;
+    pad.steer = input.PadSteer();
+    pad.throttle = input.PadThrottle();
+    pad.brake = input.PadBrake();
+    return pad;
 }
 
 void TNode_GameLogic::OnKeyboard(const BYTE* keys, const DIDEVICEOBJECTDATA* events, DWORD count) {
     if (!keys || !Racing() || !CarSlotUsed(0)) return;
-    if (events && Pressed(events, count, DIK_C)) gCameraMode = (gCameraMode + 1) % 3;
+    const KeyBindings& bindings = gKeyBindings;
+    const bool camera = bindings.Pressed(events, count, DriveAction::kCamera) ||
+                        gInputSystem.PadPressed(PadButton::kY);
+    if (camera) gCameraMode = (gCameraMode + 1) % 3;
     RaceCar& player = gRaceCars[0];
     if (!autopilot_) {
-        const DrivingInput input = ReadDrivingKeys(keys, player.steerAngle);
+        const DrivingInput input =
+            ReadDrivingKeys(keys, player.steerAngle, bindings, ReadPadDriving(gInputSystem));
         player.throttle = input.throttle;
         player.steerInput = input.steer;
     }
-    if (events && Pressed(events, count, DIK_R) && countdown == 0 && !player.resetPending) {
-        RequestReset(player, Fade());
-    }
+    const bool reset = bindings.Pressed(events, count, DriveAction::kReset) ||
+                       gInputSystem.PadPressed(PadButton::kB);
+    if (reset && countdown == 0 && !player.resetPending) RequestReset(player, Fade());
 }
 
 void TNode_GameLogic::OnMouse(IDirect3DDevice8* device, const DIMOUSESTATE& mouse, int guiButtons,

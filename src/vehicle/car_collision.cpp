@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "input/input_system.h"
 #include "sound/sound_system.h"
 #include "vehicle/car_sound.h"
 #include "vehicle/race_car.h"
@@ -29,6 +30,7 @@ void CarCollisionCallback(const PhysCollisionInfo& info, void*) {
         RaceCar& car = gRaceCars[i];
         if (!car.body || (info.bodyA != car.body && info.bodyB != car.body)) continue;
         PlayCrashSound(car.position);
+        if (i == 0) gInputSystem.RumbleCrash();
         if (i == 0 && car.driveForce > 3.0f) car.driveForce = 1.0f;
     }
 }

@@ -50,6 +50,7 @@ TEST(DataValidator, ReportsEachBrokenFileByName) {
     dir.WriteFile("Sound/Music/broken.OGG", "not music");
     dir.WriteFile("Sound/SFX/broken.wav", "not a sample");
     dir.WriteFile("Data/Cars/broken.txt", "Name");
+    dir.WriteFile("controls.ini", "Throttle=Banana\n");
 
     ValidatingApp app;
     EXPECT_EQ(app.RunWith(RunOptions{}), 0);
@@ -60,11 +61,12 @@ TEST(DataValidator, ReportsEachBrokenFileByName) {
           "Data/Scenes/map.png: cannot be read as a picture",
           "Sound/Music/broken.OGG: is not music the game can play",
           "Sound/SFX/broken.wav: is not a sound the game can play",
-          "Data/Cars/broken.txt: ", "Data/GUI/FontWidth.ini: ", "video.ini: "}) {
+          "Data/Cars/broken.txt: ", "Data/GUI/FontWidth.ini: ", "video.ini: ", "controls.ini: "}) {
         EXPECT_NE(app.output.find(std::string("problem: ") + problem), std::string::npos)
             << problem << "\n"
             << app.output;
     }
+    EXPECT_NE(app.output.find("Throttle has the unknown key \"Banana\""), std::string::npos);
     // What the game cannot start without is named, in the game's own order.
     const size_t tracks =
         app.output.find("problem: Data/TrackList.txt: is missing; the game needs it");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "input/key_bindings.h"
 #include "race/game_logic.h"
 #include "scene/scene_reader.h"
 
@@ -125,7 +126,7 @@ TEST(DrivingKeys, FollowTheThrottleAndSteeringRules) {
         for (BYTE k : c.keys) {
             if (k) keys[k] = 0x80;
         }
-        const DrivingInput input = ReadDrivingKeys(keys, c.steerAngle);
+        const DrivingInput input = ReadDrivingKeys(keys, c.steerAngle, KeyBindings::Defaults());
         EXPECT_EQ(input.throttle, c.wantThrottle);
         EXPECT_EQ(input.steer, c.wantSteer);
     }
