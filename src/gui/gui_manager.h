@@ -17,7 +17,8 @@ constexpr int kGuiButton = 4;
 constexpr int kGuiSlider = 6;
 constexpr int kGuiWinButton = 8;
 
-constexpr int kMaxGuiWidgets = 250;
+// The layout file's dialogs and the pages the game builds itself beside them.
+constexpr int kMaxGuiWidgets = 300;
 constexpr int kGuiNameSize = 128;
 
 struct GuiRegistryEntry {
