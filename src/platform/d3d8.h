@@ -456,6 +456,7 @@ struct D3DCAPS8 {
     UINT AdapterOrdinal;
     DWORD DevCaps;
     DWORD MaxTextureWidth, MaxTextureHeight;
+    DWORD MaxTextureBlendStages;
     DWORD MaxSimultaneousTextures;
     DWORD MaxActiveLights;
     DWORD VertexShaderVersion;
@@ -639,6 +640,9 @@ public:
     // Not in Direct3D: returns once everything drawn so far is finished. Benchmarks
     // stop their clocks here, as a swap on the offscreen driver does not wait.
     virtual void WaitForGpu() {}
+    // Not in Direct3D: how many shader programs the device has built for the
+    // state combinations drawn so far; benchmarks report what a race added.
+    virtual size_t ProgramsBuilt() const { return 0; }
 };
 
 class IDirect3D8 : public D3DResource {

@@ -102,6 +102,13 @@ std::shared_ptr<GlContext> GlContext::Create(SDL_Window* window) {
     return result;
 }
 
+bool IsSoftwareRasteriser(const std::string& renderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"}) {
+        if (renderer.find(name) != std::string::npos) return true;
+    }
+    return false;
+}
+
 GlContext::GlContext(SDL_Window* window, SDL_GLContext context)
     : window_(window), context_(context) {}
 
@@ -120,6 +127,7 @@ void GlContext::ReadDriverInfo() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &driver_.maxTextureSize);
     glGetIntegerv(GL_MAX_SAMPLES, &driver_.maxSamples);
     driver_.s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+    driver_.softwareRasteriser = IsSoftwareRasteriser(driver_.renderer);
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &driver_.maxAnisotropy);

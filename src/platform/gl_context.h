@@ -19,11 +19,17 @@ struct GlDriverInfo {
     GLint maxSamples = 0;
     GLfloat maxAnisotropy = 1.0f;
     bool s3tc = false;
+    // Mesa's software rasterisers decode a compressed texel on every fetch:
+    // there, compressed pictures are the slowest to draw, not the fastest.
+    bool softwareRasteriser = false;
     UINT textureMemoryBytes = 0;
     bool depthRenderable[4] = {};  // D16, D24X8, D32, D24S8
 };
 
 class GlTextureStorage;
+
+// Whether a GL_RENDERER string names one of Mesa's software rasterisers.
+bool IsSoftwareRasteriser(const std::string& renderer);
 
 class GlContext {
 public:

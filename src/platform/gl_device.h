@@ -84,6 +84,7 @@ public:
     void CapturePresentedFrames(bool enable) override;
     bool GetPresentedFrame(const BYTE** rgba, UINT* width, UINT* height) override;
     void WaitForGpu() override { glFinish(); }
+    size_t ProgramsBuilt() const override { return shaders_.Size(); }
 
     // Programs built so far (for tests of the cache).
     size_t ProgramCount() const { return shaders_.Size(); }

@@ -90,7 +90,10 @@ public:
                        : D3DERR_NOTAVAILABLE;
         }
         const GlFormat* format = FindGlFormat(checkFormat);
-        if (!format || (format->bytesPerBlock && !context_->Driver().s3tc)) {
+        // A software rasteriser still takes compressed pictures (a .dds file
+        // holds them), but offers none, so the game keeps its pictures plain.
+        const GlDriverInfo& driver = context_->Driver();
+        if (!format || (format->bytesPerBlock && (!driver.s3tc || driver.softwareRasteriser))) {
             return D3DERR_NOTAVAILABLE;
         }
         if ((usage & D3DUSAGE_RENDERTARGET) && !IsBackBufferFormat(checkFormat)) {
@@ -140,6 +143,7 @@ public:
         caps->DevCaps = D3DDEVCAPS_EXECUTEVIDEOMEMORY | D3DDEVCAPS_HWTRANSFORMANDLIGHT;
         caps->MaxTextureWidth = caps->MaxTextureHeight = DWORD(context_->Driver().maxTextureSize);
         caps->MaxSimultaneousTextures = kMaxTextureStages;
+        caps->MaxTextureBlendStages = kMaxTextureStages;
         caps->MaxActiveLights = kMaxLights;
         caps->VertexShaderVersion = D3DVS_VERSION(1, 1);
         caps->PixelShaderVersion = 0;

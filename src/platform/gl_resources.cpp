@@ -50,6 +50,14 @@ HRESULT GlBufferStorage::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) 
     if (!data || locked_ || offset > length_) return D3DERR_INVALIDCALL;
     if (size == 0) size = length_ - offset;
     if (size > length_ - offset) return D3DERR_INVALIDCALL;
+    if (!bytes_) {
+        bytes_.reset(static_cast<BYTE*>(std::malloc(std::max<size_t>(length_, 1))));
+        if (!bytes_) return D3DERR_OUTOFVIDEOMEMORY;
+        glBindBuffer(GL_COPY_READ_BUFFER, name_);
+        glGetBufferSubData(GL_COPY_READ_BUFFER, 0, length_, bytes_.get());
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        keepCopy_ = true;
+    }
     locked_ = true;
     readOnly_ = (flags & D3DLOCK_READONLY) != 0;
     lockOffset_ = offset;
@@ -64,11 +72,12 @@ HRESULT GlBufferStorage::Unlock() {
     if (readOnly_ || lockSize_ == 0) return D3D_OK;
     if (!defined_) {
         UploadWhole();
-        return D3D_OK;
+    } else {
+        glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+        glBufferSubData(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_, bytes_.get() + lockOffset_);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     }
-    glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_, bytes_.get() + lockOffset_);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    if (!keepCopy_) bytes_.reset();
     return D3D_OK;
 }
 

@@ -37,6 +37,9 @@ private:
     UINT length_ = 0;
     std::unique_ptr<BYTE, void (*)(void*)> bytes_;
     mutable bool defined_ = false;  // the GL buffer holds the copy
+    // Geometry written once keeps no second copy here: the copy goes after the
+    // first write and comes back, for good, when the buffer is locked again.
+    bool keepCopy_ = false;
     bool locked_ = false;
     bool readOnly_ = false;
     UINT lockOffset_ = 0, lockSize_ = 0;

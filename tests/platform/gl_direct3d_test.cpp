@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/d3d8.h"
+#include "platform/gl_context.h"
 #include "platform/system.h"
 
 namespace {
@@ -56,6 +57,23 @@ TEST_F(GlDirect3DTest, DescribesTheOneAdapterByItsRenderer) {
     EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_EXECUTEVIDEOMEMORY);
     EXPECT_GE(caps.VertexShaderVersion, D3DVS_VERSION(1, 0));
     EXPECT_GE(caps.MaxTextureWidth, 2048u);
+    EXPECT_GE(caps.MaxTextureBlendStages, 3u);
+}
+
+TEST(SoftwareRasteriser, IsToldByTheRendererName) {
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer (swrast)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49)", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSoftwareRasteriser(c.renderer), c.software) << c.renderer;
 }
 
 TEST_F(GlDirect3DTest, OffersTheUsualModesUpToTheDesktopInBothDepths) {
@@ -95,11 +113,9 @@ TEST_F(GlDirect3DTest, AnswersFormatChecksFromTheDriver) {
             << depth;
         EXPECT_EQ(d3d_->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, display, display, depth), D3D_OK);
     }
-    for (D3DFORMAT dxt : {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5}) {
-        EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, display, 0, D3DRTYPE_TEXTURE, dxt),
-                  D3D_OK);
-    }
-    for (D3DFORMAT dxt : {D3DFMT_DXT2, D3DFMT_DXT4}) {
+    // The tests draw on llvmpipe, which decodes compressed texels on every
+    // fetch: it offers no compressed format, so the game keeps pictures plain.
+    for (D3DFORMAT dxt : {D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5}) {
         EXPECT_NE(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, display, 0, D3DRTYPE_TEXTURE, dxt),
                   D3D_OK);
     }
