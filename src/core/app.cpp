@@ -17,6 +17,7 @@
 #include "race/game_logic.h"
 #include "render/octree_node.h"
 #include "scene/fade.h"
+#include "scene/gfx_timing.h"
 #include "scene/scene_manager.h"
 #include "sound/sound_system.h"
 #include "terrain/terra.h"
@@ -295,13 +296,16 @@ void C_App::Render() {
         // A race run without drawing keeps its device but never touches the screen.
         if (race_.Active() && !race_.Drawing()) return;
         device->BeginScene();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        gGfxTiming.Time("clear", "clear", device, [&] {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        });
         viewer_.Render(device);
         race_.Render(device);
         device->EndScene();
     }
     frameCount += 1.0f;
-    device->Present(nullptr, nullptr, nullptr, nullptr);
+    gGfxTiming.Time("present", "present", device,
+                    [&] { device->Present(nullptr, nullptr, nullptr, nullptr); });
 }
 
 void C_App::SaveOnExit() {

@@ -185,6 +185,8 @@ void RaceRunner::Render(IDirect3DDevice8* device) {
     UpdateFrustum(device, ViewFrustum);
     SetSceneRenderState(device);
     gSceneManager.Render();
+    programs_ = long(device->ProgramsBuilt());
+    if (programsAtStart_ < 0) programsAtStart_ = programs_;
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     drawMs_ += MsBetween(start, std::chrono::steady_clock::now());
@@ -255,11 +257,15 @@ void RaceRunner::Report(FILE* out) {
         // Game seconds per second of the process's CPU over the race's frames,
         // steady on a busy machine; the wall clock's figure beside it.
         std::fprintf(out, "sim_realtime_ratio: %.2f\n", cpuMs > 0 ? totalMs_ / cpuMs : 0.0);
+        // Programs built while the race ran: each one stalls the frame that needs it.
+        std::fprintf(out, "programs: %ld\n", programs_);
+        std::fprintf(out, "programs_built_in_race: %ld\n",
+                     programsAtStart_ < 0 ? 0L : programs_ - programsAtStart_);
         std::fprintf(out, "sim_wall_ratio: %.2f\n",
                      wallSeconds > 0 ? totalMs_ / 1000.0 / wallSeconds : 0.0);
         for (int i = 0; i < gGfxTiming.KindCount(); ++i) {
             const GfxTiming::Kind& kind = gGfxTiming.KindAt(i);
-            const char* type = kind.desc ? kind.desc->TypeName() : "unnamed";
+            const char* type = kind.name;
             std::fprintf(out, "gfx_%s_ms: %.3f\n", type, kind.wallMs / n);
             std::fprintf(out, "gfx_%s_cpu_ms: %.3f\n", type, kind.cpuMs / n);
         }

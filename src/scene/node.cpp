@@ -29,7 +29,7 @@ void TNode::SetName(const char* text) {
 }
 
 void TNode::RenderCompanions(IDirect3DDevice8* device) {
-    for (TNode_GFX* gfx : companions) gGfxTiming.Render(gfx, device);
+    for (TNode_GFX* gfx : companions) gGfxTiming.RenderCompanion(gfx, device);
 }
 
 void TNode::Update(float) {

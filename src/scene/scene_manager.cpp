@@ -5,6 +5,7 @@
 #include "core/frame_globals.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "scene/gfx_timing.h"
 #include "scene/node_registry.h"
 #include "scene/scene_reader.h"
 
@@ -296,23 +297,25 @@ void SceneManager::Render() {
     if (!device) return;
     for (TNode* node : sceneObjects.children) {
         device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);
-        if (node->visible) node->Render(device);
+        if (node->visible) gGfxTiming.RenderNode(node, device);
         node->RenderCompanions(device);
     }
     for (std::vector<TNode*>* list : {&sceneControllers.children, &postEffects.children}) {
         for (TNode* node : *list) {
             if (!node->visible) continue;
-            node->Render(device);
+            gGfxTiming.RenderNode(node, device);
             node->RenderCompanions(device);
         }
     }
-    BeginTextStates();
-    for (const QueuedText& entry : textQueue) {
-        font.DrawPlain(entry.text, entry.x, entry.y, entry.size,
-                       D3DCOLOR_ARGB(entry.alpha, entry.red, entry.green, entry.blue));
-    }
-    textQueue.clear();
-    EndTextStates();
+    gGfxTiming.Time("text", "text", device, [&] {
+        BeginTextStates();
+        for (const QueuedText& entry : textQueue) {
+            font.DrawPlain(entry.text, entry.x, entry.y, entry.size,
+                           D3DCOLOR_ARGB(entry.alpha, entry.red, entry.green, entry.blue));
+        }
+        textQueue.clear();
+        EndTextStates();
+    });
 }
 
 void SceneManager::RouteMouse(const DIMOUSESTATE& mouse, int guiButtons, float cursorX,
