@@ -4,6 +4,7 @@
 // stands on, and the triangle emitters every terrain overlay draws with.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "render/texture_cache.h"
@@ -41,6 +42,14 @@ struct TerraRenderVertex {
 static_assert(sizeof(TerraRenderVertex) == 36, "FVF 338 is 36 bytes a vertex");
 
 // The common part of every overlay quad (layers, road, shadows).
+// A square of cells inside an overlay quad's buffer: its triangles are
+// consecutive, so a quad draws only the blocks in view.
+struct OverlayBlock {
+    int firstTriangle = 0;
+    int triCount = 0;
+    float bounds[6] = {};  // max x, min x, max y, min y, max z, min z
+};
+
 struct OverlayQuad {
     int col0 = 0, row0 = 0;
     int w = 0, h = 0;
@@ -52,7 +61,19 @@ struct OverlayQuad {
     // Vertices the buffer under vb was made for, so a rebuild of the same
     // quad refills it instead of making a new one.
     FreshOnCopy<int> vbVertices;
+    std::vector<OverlayBlock> blocks;  // column of blocks outer, row inner
+    int blockCells = 0;                // cells a side of a block
 };
+
+// Cells a side of the blocks overlay quads and ground patches are cut into:
+// the view reaches a few of them, the terrain spans a dozen.
+constexpr int kTerraBlockCells = 16;
+
+// Draws the quad's blocks that lie in the view frustum from its buffer, which
+// the caller has bound, with the caller's states; returns the triangles drawn.
+// With wanted, only the blocks whose entry is set.
+int DrawOverlayQuad(IDirect3DDevice8* device, const OverlayQuad& quad,
+                    const std::vector<char>* wanted = nullptr);
 
 struct TerraPatchTexture {
     int solidCount = 0;
@@ -62,11 +83,21 @@ struct TerraPatchTexture {
     int blendFirst = 0;
 };
 
+// Triangles whose corners name exactly two ground textures, drawn in one
+// pass that mixes the two by vertex alpha where the device has the stages:
+// the same picture as the black base and two added blend passes.
+struct TerraPairSection {
+    int first = 0, second = 0;  // ground textures, first < second; alpha weighs second
+    int count = 0;              // triangles
+    int vb = -1;
+};
+
 struct TerraPatch {
     int col0 = 0, row0 = 0;
     int w = 0, h = 0;
     float bounds[6] = {};  // max x, min x, max y, min y, max z, min z
     TerraPatchTexture textures[kTerraPatchTextures];
+    std::vector<TerraPairSection> pairs;
 };
 
 // Which two triangles a cell is drawn as; vertex orders are clockwise from above.
@@ -80,6 +111,11 @@ public:
     TerraTextureSlot textures[kTerraTextureSlots];
     int32_t cols = 0, rows = 0;
     std::vector<TerraPatch> patches;
+    // Whether the geometry was built with pair sections; set from the
+    // device's texture stages when the geometry is built.
+    bool pairPasses = false;
+    // Patches in view this frame, nearest first, with their view depth.
+    std::vector<std::pair<float, int>> patchOrder;
     std::vector<TerraGridVertex> vertices;  // vertex (c, r) at c + r * cols
     float width = 0, cellX = 0, depth = 0, cellZ = 0;
 
@@ -112,7 +148,9 @@ public:
                              float vBottom, TerraRenderVertex* out) const;
     // Fills the quad's vertex buffer, triCount and bounds; textureSize sets
     // the half-texel inset at the quad's edges.
-    void BuildOverlayQuadMesh(OverlayQuad* quad, int textureSize) const;
+    void BuildOverlayQuadMesh(OverlayQuad* quad, int textureSize,
+                              int blockCells = kTerraBlockCells) const;
+    void GridBounds(int c0, int r0, int c1, int r1, float bounds[6]) const;
     // The overlay tiling of the grid into quads of quadCols x quadRows steps,
     // x outer and z inner.
     void TileOverlayQuads(int quadCols, int quadRows, std::vector<OverlayQuad>* quads) const;
@@ -127,6 +165,7 @@ private:
     void SetupPatches();
     void BuildGeometry();
     void ReleasePatchBuffers();
+    void RenderPairs(IDirect3DDevice8* device);
     void UnloadGroundTextures(int first);
 };
 

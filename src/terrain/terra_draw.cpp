@@ -55,6 +55,35 @@ int PivotOf(TerraShape shape) {
     return 0;
 }
 
+// The one-pass mix takes three stages: the first texture, the second mixed
+// in by vertex alpha, then the light.
+bool DeviceMixesTwoTextures() {
+    IDirect3DDevice8* device = gSceneManager.device;
+    D3DCAPS8 caps{};
+    return device && SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.MaxSimultaneousTextures >= 2 &&
+           caps.MaxTextureBlendStages >= 3;
+}
+
+// The two textures of a triangle whose corners name exactly two, lower first.
+bool TwoTextures(const int (&tex)[3], int* first, int* second) {
+    const int a = tex[0];
+    const int b = tex[1] != a ? tex[1] : tex[2];
+    if (b == a) return false;
+    for (int t : tex) {
+        if (t != a && t != b) return false;
+    }
+    *first = std::min(a, b);
+    *second = std::max(a, b);
+    return true;
+}
+
+int FindPair(const std::vector<TerraPairSection>& pairs, int first, int second) {
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].first == first && pairs[i].second == second) return int(i);
+    }
+    return -1;
+}
+
 }  // namespace
 
 void TNode_Terra::ReleasePatchBuffers() {
@@ -63,15 +92,20 @@ void TNode_Terra::ReleasePatchBuffers() {
             if (entry.vb >= 0) gBufferPool.ReleaseVertexBuffer(entry.vb);
             entry = TerraPatchTexture{};
         }
+        for (TerraPairSection& pair : patch.pairs) {
+            if (pair.vb >= 0) gBufferPool.ReleaseVertexBuffer(pair.vb);
+        }
+        patch.pairs.clear();
     }
 }
 
 void TNode_Terra::SetupPatches() {
     ReleasePatchBuffers();
     patches.clear();
-    // One patch covering the grid: the overlay tiling with the grid's own size.
+    // Patches of a few hundred units a side: the view reaches a handful of
+    // them, and the rest are culled before any vertex work.
     std::vector<OverlayQuad> tiles;
-    TileOverlayQuads(cols, rows, &tiles);
+    TileOverlayQuads(kTerraBlockCells, kTerraBlockCells, &tiles);
     for (const OverlayQuad& tile : tiles) {
         TerraPatch patch;
         patch.col0 = tile.col0;
@@ -80,6 +114,7 @@ void TNode_Terra::SetupPatches() {
         patch.h = tile.h;
         patches.push_back(patch);
     }
+    patchOrder.reserve(patches.size());
 }
 
 // Sections are sized to what they hold: the blend section starts right after
@@ -90,8 +125,11 @@ void TNode_Terra::BuildGeometry() {
         const int t = VertexAt(c, r).tex;
         return t >= 0 && t < used ? t : 0;
     };
-    // Visits every triangle of a patch in drawing order with its targets.
-    auto forEachTarget = [&](const TerraPatch& patch, auto&& visit) {
+    pairPasses = used > 1 && DeviceMixesTwoTextures();
+    // Visits every triangle of a patch in drawing order: a triangle of two
+    // textures goes to its pair section when the device mixes them in one
+    // pass, every other one to its splat targets.
+    auto forEachTarget = [&](const TerraPatch& patch, auto&& visit, auto&& visitPair) {
         for (int r = patch.row0; r < patch.row0 + patch.h; ++r) {
             for (int c = patch.col0; c < patch.col0 + patch.w; ++c) {
                 const bool anti = UsesAntiDiagonal(c, r);
@@ -106,6 +144,14 @@ void TNode_Terra::BuildGeometry() {
                         ShapeCorners(shape, c, r, cc, rr);
                         const int tex[3] = {texOf(cc[0], rr[0]), texOf(cc[1], rr[1]),
                                             texOf(cc[2], rr[2])};
+                        int first = 0, second = 0;
+                        if (pairPasses && TwoTextures(tex, &first, &second)) {
+                            const int alpha[3] = {tex[0] == second ? 255 : 0,
+                                                  tex[1] == second ? 255 : 0,
+                                                  tex[2] == second ? 255 : 0};
+                            visitPair(shape, c, r, first, second, alpha);
+                            continue;
+                        }
                         count = SplatTargets(tex, PivotOf(shape), targets);
                     }
                     for (int i = 0; i < count; ++i) visit(shape, c, r, targets[i]);
@@ -118,24 +164,27 @@ void TNode_Terra::BuildGeometry() {
         for (TerraPatchTexture& entry : patch.textures) {
             entry.solidCount = entry.blendCount = 0;
         }
-        for (int r = patch.row0; r <= patch.row0 + patch.h; ++r) {
-            for (int c = patch.col0; c <= patch.col0 + patch.w; ++c) {
-                const TerraGridVertex& v = VertexAt(c, r);
-                const float values[3] = {v.x, v.y, v.z};
-                const bool first = r == patch.row0 && c == patch.col0;
-                for (int axis = 0; axis < 3; ++axis) {
-                    float& high = patch.bounds[axis * 2];
-                    float& low = patch.bounds[axis * 2 + 1];
-                    if (first || values[axis] > high) high = values[axis];
-                    if (first || values[axis] < low) low = values[axis];
-                }
-            }
+        for (TerraPairSection& pair : patch.pairs) {
+            if (pair.vb >= 0) gBufferPool.ReleaseVertexBuffer(pair.vb);
         }
+        patch.pairs.clear();
+        GridBounds(patch.col0, patch.row0, patch.col0 + patch.w, patch.row0 + patch.h,
+                   patch.bounds);
 
-        forEachTarget(patch, [&](TerraShape, int, int, const SplatTarget& target) {
-            TerraPatchTexture& entry = patch.textures[target.texture];
-            ++(target.blend ? entry.blendCount : entry.solidCount);
-        });
+        forEachTarget(
+            patch,
+            [&](TerraShape, int, int, const SplatTarget& target) {
+                TerraPatchTexture& entry = patch.textures[target.texture];
+                ++(target.blend ? entry.blendCount : entry.solidCount);
+            },
+            [&](TerraShape, int, int, int first, int second, const int(&)[3]) {
+                const int i = FindPair(patch.pairs, first, second);
+                if (i >= 0) {
+                    ++patch.pairs[size_t(i)].count;
+                } else {
+                    patch.pairs.push_back(TerraPairSection{first, second, 1, -1});
+                }
+            });
 
         TerraRenderVertex* out[kTerraPatchTextures] = {};
         int solidNext[kTerraPatchTextures] = {}, blendNext[kTerraPatchTextures] = {};
@@ -151,19 +200,37 @@ void TNode_Terra::BuildGeometry() {
             entry.blendFirst = entry.solidCount * 3;
             out[t] = reinterpret_cast<TerraRenderVertex*>(gBufferPool.LockVertices(entry.vb));
         }
+        std::vector<TerraRenderVertex*> pairOut(patch.pairs.size(), nullptr);
+        std::vector<int> pairNext(patch.pairs.size(), 0);
+        for (size_t i = 0; i < patch.pairs.size(); ++i) {
+            TerraPairSection& pair = patch.pairs[i];
+            gBufferPool.CreateVertexBuffer(&pair.vb, kFvfWorld, UINT(pair.count) * 3);
+            pairOut[i] = reinterpret_cast<TerraRenderVertex*>(gBufferPool.LockVertices(pair.vb));
+        }
 
-        forEachTarget(patch, [&](TerraShape shape, int c, int r, const SplatTarget& target) {
-            const int t = target.texture;
-            if (!out[t]) return;
-            TerraPatchTexture& entry = patch.textures[t];
-            const int vertex =
-                target.blend ? entry.blendFirst + 3 * blendNext[t]++ : 3 * solidNext[t]++;
-            EmitSplatTriangle(shape, c, r, target.alpha[0], target.alpha[1], target.alpha[2],
-                              out[t] + vertex);
-        });
+        forEachTarget(
+            patch,
+            [&](TerraShape shape, int c, int r, const SplatTarget& target) {
+                const int t = target.texture;
+                if (!out[t]) return;
+                TerraPatchTexture& entry = patch.textures[t];
+                const int vertex =
+                    target.blend ? entry.blendFirst + 3 * blendNext[t]++ : 3 * solidNext[t]++;
+                EmitSplatTriangle(shape, c, r, target.alpha[0], target.alpha[1], target.alpha[2],
+                                  out[t] + vertex);
+            },
+            [&](TerraShape shape, int c, int r, int first, int second, const int(&alpha)[3]) {
+                const size_t i = size_t(FindPair(patch.pairs, first, second));
+                if (!pairOut[i]) return;
+                EmitSplatTriangle(shape, c, r, alpha[0], alpha[1], alpha[2],
+                                  pairOut[i] + 3 * pairNext[i]++);
+            });
 
         for (int t = 0; t < kTerraPatchTextures; ++t) {
             if (out[t]) gBufferPool.UnlockVertices(patch.textures[t].vb);
+        }
+        for (size_t i = 0; i < patch.pairs.size(); ++i) {
+            if (pairOut[i]) gBufferPool.UnlockVertices(patch.pairs[i].vb);
         }
     }
 }
@@ -171,28 +238,87 @@ void TNode_Terra::BuildGeometry() {
 void TNode_Terra::Render(IDirect3DDevice8* device) {
     if (!device || !HasGrid()) return;
     const int used = std::clamp(textureCount, 0, kTerraPatchTextures);
-    for (const TerraPatch& patch : patches) {
-        if (!BoundsInView(patch.bounds)) continue;
+    // Nearest first, so hills hidden behind nearer ground fail the depth test
+    // instead of being shaded and then drawn over.
+    D3DXMATRIX view;
+    device->GetTransform(D3DTS_VIEW, &view);
+    patchOrder.clear();
+    for (int i = 0; i < int(patches.size()); ++i) {
+        const float* b = patches[size_t(i)].bounds;
+        if (!BoundsInView(b)) continue;
+        const float x = (b[0] + b[1]) / 2, y = (b[2] + b[3]) / 2, z = (b[4] + b[5]) / 2;
+        patchOrder.emplace_back(x * view._13 + y * view._23 + z * view._33 + view._43, i);
+    }
+    std::sort(patchOrder.begin(), patchOrder.end());
+    for (const auto& entry : patchOrder) {
+        const TerraPatch& patch = patches[size_t(entry.second)];
         // Table order, solid before blend: texture 0's black base is down
         // before any blend pass adds onto it.
         for (int t = 0; t < used; ++t) {
-            const TerraPatchTexture& entry = patch.textures[t];
-            if (entry.solidCount <= 0 && entry.blendCount <= 0) continue;
-            gBufferPool.UseVertices(0, entry.vb);
+            const TerraPatchTexture& texture = patch.textures[t];
+            if (texture.solidCount <= 0 && texture.blendCount <= 0) continue;
+            gBufferPool.UseVertices(0, texture.vb);
             gTextureCache.SetTexture(0, textures[t].texture);
-            if (entry.solidCount > 0) {
-                device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(entry.solidCount));
-                gSceneManager.AddTriangles(entry.solidCount);
+            if (texture.solidCount > 0) {
+                device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(texture.solidCount));
+                gSceneManager.AddTriangles(texture.solidCount);
             }
-            if (entry.blendCount > 0) {
+            if (texture.blendCount > 0) {
                 device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
                 device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-                device->DrawPrimitive(D3DPT_TRIANGLELIST, UINT(entry.blendFirst),
-                                      UINT(entry.blendCount));
-                gSceneManager.AddTriangles(entry.blendCount);
+                device->DrawPrimitive(D3DPT_TRIANGLELIST, UINT(texture.blendFirst),
+                                      UINT(texture.blendCount));
+                gSceneManager.AddTriangles(texture.blendCount);
                 device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
                 device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
             }
         }
     }
+    if (pairPasses) RenderPairs(device);
+}
+
+// Each pair section in one opaque pass: the first texture, the second mixed
+// in by the vertex alpha, then the lit vertex colour, as the black base and
+// the two added blend passes would have drawn it.
+void TNode_Terra::RenderPairs(IDirect3DDevice8* device) {
+    struct StageState {
+        DWORD stage;
+        D3DTEXTURESTAGESTATETYPE type;
+        DWORD value;
+        DWORD saved;
+    };
+    StageState states[] = {
+        {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1, 0},
+        {0, D3DTSS_COLORARG1, D3DTA_TEXTURE, 0},
+        {1, D3DTSS_COLOROP, D3DTOP_BLENDDIFFUSEALPHA, 0},
+        {1, D3DTSS_COLORARG1, D3DTA_TEXTURE, 0},
+        {1, D3DTSS_COLORARG2, D3DTA_CURRENT, 0},
+        {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE, 0},
+        {1, D3DTSS_TEXCOORDINDEX, 0, 0},
+        {2, D3DTSS_COLOROP, D3DTOP_MODULATE, 0},
+        {2, D3DTSS_COLORARG1, D3DTA_CURRENT, 0},
+        {2, D3DTSS_COLORARG2, D3DTA_DIFFUSE, 0},
+        {2, D3DTSS_ALPHAOP, D3DTOP_DISABLE, 0},
+    };
+    bool any = false;
+    for (const auto& entry : patchOrder) any = any || !patches[size_t(entry.second)].pairs.empty();
+    if (!any) return;
+    for (StageState& state : states) {
+        device->GetTextureStageState(state.stage, state.type, &state.saved);
+        device->SetTextureStageState(state.stage, state.type, state.value);
+    }
+    for (const auto& entry : patchOrder) {
+        for (const TerraPairSection& pair : patches[size_t(entry.second)].pairs) {
+            gBufferPool.UseVertices(0, pair.vb);
+            gTextureCache.SetTexture(0, textures[pair.first].texture);
+            gTextureCache.SetTexture(1, textures[pair.second].texture);
+            device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(pair.count));
+            gSceneManager.AddTriangles(pair.count);
+        }
+    }
+    for (const StageState& state : states) {
+        device->SetTextureStageState(state.stage, state.type, state.saved);
+    }
+    // Stage 1 holds no texture outside the cars' reflections.
+    device->SetTexture(1, nullptr);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "render/buffer_pool.h"
+#include "render/view_frustum.h"
 #include "terrain/terra.h"
 
 namespace {
@@ -161,7 +162,7 @@ void TNode_Terra::TileOverlayQuads(int quadCols, int quadRows,
     }
 }
 
-void TNode_Terra::BuildOverlayQuadMesh(OverlayQuad* quad, int textureSize) const {
+void TNode_Terra::BuildOverlayQuadMesh(OverlayQuad* quad, int textureSize, int blockCells) const {
     if (!HasGrid()) return;
     // Quads come from the tiling; one from elsewhere is kept inside the grid.
     const int col0 = std::clamp(quad->col0, 0, cols - 1);
@@ -176,47 +177,93 @@ void TNode_Terra::BuildOverlayQuadMesh(OverlayQuad* quad, int textureSize) const
         quad->vbVertices = count;
     }
     quad->triCount = 0;
+    quad->blockCells = std::max(blockCells, 1);
+    const int blockCols = (w + quad->blockCells - 1) / quad->blockCells;
+    const int blockRows = (h + quad->blockCells - 1) / quad->blockCells;
+    // Sized once per quad; a rebuild of the same quad keeps the storage.
+    quad->blocks.resize(size_t(blockCols) * size_t(blockRows));
 
-    for (int r = row0; r <= row0 + h; ++r) {
-        for (int c = col0; c <= col0 + w; ++c) {
+    const float inset = 0.5f / float(textureSize > 0 ? textureSize : 1);
+    auto* out = reinterpret_cast<TerraRenderVertex*>(gBufferPool.LockVertices(quad->vb));
+    OverlayBlock* block = quad->blocks.data();
+    for (int bc = 0; bc < blockCols; ++bc) {
+        for (int br = 0; br < blockRows; ++br, ++block) {
+            const int c0 = col0 + bc * quad->blockCells;
+            const int r0 = row0 + br * quad->blockCells;
+            const int c1 = std::min(c0 + quad->blockCells, col0 + w);
+            const int r1 = std::min(r0 + quad->blockCells, row0 + h);
+            GridBounds(c0, r0, c1, r1, block->bounds);
+            block->firstTriangle = quad->triCount;
+            for (int c = c0; c < c1; ++c) {
+                for (int r = r0; r < r1; ++r) {
+                    const float xLeft = -width / 2 + float(c) * cellX;
+                    const float xRight = -width / 2 + float(c + 1) * cellX;
+                    const float zTop = depth / 2 - float(r) * cellZ;
+                    const float zBottom = depth / 2 - float(r + 1) * cellZ;
+                    float uLeft = (xLeft - quad->x0) * 0.5f / quad->halfW;
+                    float uRight = (xRight - quad->x0) * 0.5f / quad->halfW;
+                    float vTop = (quad->z0 - zTop) * 0.5f / quad->halfD;
+                    float vBottom = (quad->z0 - zBottom) * 0.5f / quad->halfD;
+                    if (uLeft < 0.02f) uLeft = inset;
+                    if (uRight > 0.98f) uRight = 1.0f - inset;
+                    if (vTop < 0.02f) vTop = inset;
+                    if (vBottom > 0.98f) vBottom = 1.0f - inset;
+                    const bool anti = UsesAntiDiagonal(c, r);
+                    if (out) {
+                        TerraRenderVertex* next = out + size_t(quad->triCount) * 3;
+                        EmitOverlayTriangle(anti ? TerraShape::B1 : TerraShape::A1, c, r, uLeft,
+                                            vTop, uRight, vBottom, next);
+                        EmitOverlayTriangle(anti ? TerraShape::B2 : TerraShape::A2, c, r, uLeft,
+                                            vTop, uRight, vBottom, next + 3);
+                    }
+                    quad->triCount += 2;
+                }
+            }
+            block->triCount = quad->triCount - block->firstTriangle;
+        }
+    }
+    if (out) gBufferPool.UnlockVertices(quad->vb);
+    GridBounds(col0, row0, col0 + w, row0 + h, quad->bounds);
+}
+
+// The box over the grid vertices of cells [c0, c1) x [r0, r1), their far
+// edges included.
+void TNode_Terra::GridBounds(int c0, int r0, int c1, int r1, float bounds[6]) const {
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
             const TerraGridVertex& v = VertexAt(c, r);
             const float values[3] = {v.x, v.y, v.z};
+            const bool first = r == r0 && c == c0;
             for (int axis = 0; axis < 3; ++axis) {
-                float& high = quad->bounds[axis * 2];
-                float& low = quad->bounds[axis * 2 + 1];
-                const bool first = r == row0 && c == col0;
+                float& high = bounds[axis * 2];
+                float& low = bounds[axis * 2 + 1];
                 if (first || values[axis] > high) high = values[axis];
                 if (first || values[axis] < low) low = values[axis];
             }
         }
     }
+}
 
-    const float inset = 0.5f / float(textureSize > 0 ? textureSize : 1);
-    auto* out = reinterpret_cast<TerraRenderVertex*>(gBufferPool.LockVertices(quad->vb));
-    for (int c = col0; c < col0 + w; ++c) {
-        for (int r = row0; r < row0 + h; ++r) {
-            const float xLeft = -width / 2 + float(c) * cellX;
-            const float xRight = -width / 2 + float(c + 1) * cellX;
-            const float zTop = depth / 2 - float(r) * cellZ;
-            const float zBottom = depth / 2 - float(r + 1) * cellZ;
-            float uLeft = (xLeft - quad->x0) * 0.5f / quad->halfW;
-            float uRight = (xRight - quad->x0) * 0.5f / quad->halfW;
-            float vTop = (quad->z0 - zTop) * 0.5f / quad->halfD;
-            float vBottom = (quad->z0 - zBottom) * 0.5f / quad->halfD;
-            if (uLeft < 0.02f) uLeft = inset;
-            if (uRight > 0.98f) uRight = 1.0f - inset;
-            if (vTop < 0.02f) vTop = inset;
-            if (vBottom > 0.98f) vBottom = 1.0f - inset;
-            const bool anti = UsesAntiDiagonal(c, r);
-            if (out) {
-                TerraRenderVertex* next = out + size_t(quad->triCount) * 3;
-                EmitOverlayTriangle(anti ? TerraShape::B1 : TerraShape::A1, c, r, uLeft, vTop,
-                                    uRight, vBottom, next);
-                EmitOverlayTriangle(anti ? TerraShape::B2 : TerraShape::A2, c, r, uLeft, vTop,
-                                    uRight, vBottom, next + 3);
-            }
-            quad->triCount += 2;
+int DrawOverlayQuad(IDirect3DDevice8* device, const OverlayQuad& quad,
+                    const std::vector<char>* wanted) {
+    int drawn = 0, runFirst = 0, runCount = 0;
+    auto flush = [&] {
+        if (runCount <= 0) return;
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, UINT(runFirst) * 3, UINT(runCount));
+        drawn += runCount;
+        runCount = 0;
+    };
+    // Neighbouring blocks in view go out as one draw.
+    for (size_t i = 0; i < quad.blocks.size(); ++i) {
+        const OverlayBlock& block = quad.blocks[i];
+        const bool skipped = wanted && (i >= wanted->size() || !(*wanted)[i]);
+        if (skipped || block.triCount <= 0 || !BoundsInView(block.bounds)) {
+            flush();
+            continue;
         }
+        if (runCount == 0) runFirst = block.firstTriangle;
+        runCount += block.triCount;
     }
-    if (out) gBufferPool.UnlockVertices(quad->vb);
+    flush();
+    return drawn;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <tuple>
@@ -13,6 +15,7 @@
 #include "scene/scene_manager.h"
 #include "support/forwarding_device.h"
 #include "terra_fixtures.h"
+#include "terra_folder.h"
 #include "terrain/companions/terra_layer.h"
 
 namespace {
@@ -323,6 +326,113 @@ TEST_F(TerraDrawTest, LayerMeshSpansTheNominalQuadWithTheHalfTexelInset) {
     EXPECT_EQ(gBufferPool.UsedVertexSlots(), slots);
     layer.Release();
     EXPECT_TRUE(layer.quads.empty());
+}
+
+// The ground seen straight down on the test device, lit by its vertex
+// colours alone, with the game's stage and blend states for the terrain.
+std::vector<BYTE> DrawFromAbove(RecordingDevice* device, TNode_Terra& terra, const BYTE** frame,
+                                UINT* width, UINT* height) {
+    D3DXMATRIX view, projection;
+    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1.0f, 1.0f, 200.0f);
+    SetViewMatrix(&view, {0, 45, 0}, {0, 0, 0}, {0, 0, 1});
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetTransform(D3DTS_VIEW, &view);
+    UpdateFrustum(device, ViewFrustum);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    terra.Render(device);
+    device->EndScene();
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_TRUE(device->GetPresentedFrame(frame, width, height));
+    return std::vector<BYTE>(*frame, *frame + size_t(*width) * *height * 4);
+}
+
+TEST_F(TerraDrawTest, PairPassesDrawTheSamePictureAsTheBlendPasses) {
+    ScopedGameDir dir;
+    dir.WriteFile("Texture/Terra/Black.bmp", SolidBmp(0xFF000000));
+    dir.WriteFile("Texture/Terra/red.bmp", SolidBmp(0xFFFF0000));
+    dir.WriteFile("Texture/Terra/green.bmp", SolidBmp(0xFF00FF00));
+    dir.WriteFile("Texture/Terra/blue.bmp", SolidBmp(0xFF0000FF));
+    // Bands two columns wide, shifted every three rows: triangles of one,
+    // two and three textures.
+    auto tex = [](int c, int r) { return 1 + (c / 2 + r / 3) % 3; };
+    const std::vector<std::string> names = {"red.bmp", "green.bmp", "blue.bmp"};
+
+    // Without the scene's device the terrain cannot ask for stages: blend passes.
+    gSceneManager.device = nullptr;
+    TerraPtr blended = Ground(tex, names);
+    ASSERT_FALSE(blended->pairPasses);
+    const std::vector<BYTE> before =
+        DrawFromAbove(device_, *blended, &frame_, &frameWidth_, &frameHeight_);
+    blended.reset();
+
+    gSceneManager.device = device_;
+    DWORD stage1Before = 0;
+    device_->GetTextureStageState(1, D3DTSS_COLOROP, &stage1Before);
+    TerraPtr paired = Ground(tex, names);
+    gSceneManager.device = nullptr;
+    ASSERT_TRUE(paired->pairPasses);
+    int pairTriangles = 0, blendTriangles = 0;
+    for (const TerraPatch& patch : paired->patches) {
+        for (const TerraPairSection& pair : patch.pairs) {
+            EXPECT_LT(pair.first, pair.second);
+            pairTriangles += pair.count;
+        }
+        for (const TerraPatchTexture& entry : patch.textures) blendTriangles += entry.blendCount;
+    }
+    EXPECT_GT(pairTriangles, 0);
+    EXPECT_GT(blendTriangles, 0);  // the three-texture triangles keep their passes
+    const std::vector<BYTE> after =
+        DrawFromAbove(device_, *paired, &frame_, &frameWidth_, &frameHeight_);
+    ASSERT_EQ(before.size(), after.size());
+    int largest = 0, mixed = 0;
+    for (size_t i = 0; i < before.size(); i += 4) {
+        for (size_t k = 0; k < 3; ++k) {
+            largest = std::max(largest, std::abs(int(before[i + k]) - int(after[i + k])));
+        }
+        // A pixel with two channels lit lies where textures mix.
+        mixed += (before[i] > 40) + (before[i + 1] > 40) + (before[i + 2] > 40) >= 2;
+    }
+    EXPECT_LE(largest, 2);
+    EXPECT_GT(mixed, 100);
+    DWORD stage1After = 0;
+    device_->GetTextureStageState(1, D3DTSS_COLOROP, &stage1After);
+    EXPECT_EQ(stage1After, stage1Before);
+}
+
+TEST_F(TerraDrawTest, ALargeGroundIsCutIntoPatchesAndDrawsOnlyThoseInView) {
+    // 41 x 41 vertices, 10 units a cell: 3 x 3 patches of at most 16 cells a side.
+    TerraPtr terra = LoadTerra(TerraBlock(kGround, 400, 400, 41, 41, [](int, int) {
+        return GroundVertex{1, 0};
+    }));
+    ASSERT_EQ(terra->patches.size(), 9u);
+    int cells = 0;
+    for (const TerraPatch& patch : terra->patches) {
+        EXPECT_LE(patch.w, kTerraBlockCells);
+        EXPECT_LE(patch.h, kTerraBlockCells);
+        cells += patch.w * patch.h;
+    }
+    EXPECT_EQ(cells, 40 * 40);
+    D3DXMATRIX view, projection;
+    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 4, 1.0f, 1.0f, 1000.0f);
+    device_->SetTransform(D3DTS_PROJECTION, &projection);
+    // Above the middle of the north-west patch, looking straight down.
+    SetViewMatrix(&view, {-130, 40, 130}, {-130, 0, 130}, {0, 0, 1});
+    device_->SetTransform(D3DTS_VIEW, &view);
+    UpdateFrustum(device_, ViewFrustum);
+    EXPECT_EQ(DrawnTriangles(*terra), 2 * 16 * 16);
+    // High above the middle: every patch.
+    SetViewMatrix(&view, {0, 900, 0}, {0, 0, 0}, {0, 0, 1});
+    device_->SetTransform(D3DTS_VIEW, &view);
+    UpdateFrustum(device_, ViewFrustum);
+    EXPECT_EQ(DrawnTriangles(*terra), 2 * 40 * 40);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "terrain/companions/global_terra_shadow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -136,7 +137,9 @@ void TNode_GFX_GlobalTerraShadow::Update(float) {
     const TNode_Terra* terra = Terra();
     if (!terra || gSceneManager.drawsNothing) return;
     if (terra->dirty > 0) {
-        for (ShadowQuad& quad : quads) terra->BuildOverlayQuadMesh(&quad, quadTextureSize);
+        for (ShadowQuad& quad : quads) {
+            terra->BuildOverlayQuadMesh(&quad, quadTextureSize, kShadowBlockCells);
+        }
     }
     const int objects = gSceneManager.CountSceneObjects();
     if (objects != lastCasterCount + 1) {
@@ -224,6 +227,7 @@ bool TNode_GFX_GlobalTerraShadow::Bake(IDirect3DDevice8* device) {
         map->Release();
     }
     SavePictures();
+    FindShadowedBlocks();
     ++bakeCount_;
     lastBakeCasters_ = casters;
     lastBakeMs_ =
@@ -343,6 +347,76 @@ void TNode_GFX_GlobalTerraShadow::SavePictures() {
     }
 }
 
+namespace {
+
+// Whether any texel of the rectangle is darker than white.
+bool AnyShadow(const D3DLOCKED_RECT& locked, int bytes, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y <= y1; ++y) {
+        const BYTE* row = static_cast<const BYTE*>(locked.pBits) + size_t(y) * size_t(locked.Pitch);
+        for (int x = x0; x <= x1; ++x) {
+            const BYTE* texel = row + size_t(x) * size_t(bytes);
+            // Blue, green and red; a 16-bit texel is white only when all ones.
+            if (bytes == 2 ? (texel[0] != 0xFF || texel[1] != 0xFF)
+                           : (texel[0] != 0xFF || texel[1] != 0xFF || texel[2] != 0xFF)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void TNode_GFX_GlobalTerraShadow::FindShadowedBlocks() {
+    const TNode_Terra* terra = Terra();
+    for (ShadowQuad& quad : quads) {
+        quad.shadowBlocks.clear();
+        IDirect3DSurface8* surface = gTextureCache.GetSurface(quad.shadow, 0);
+        if (!surface || !terra) {
+            if (surface) surface->Release();
+            continue;
+        }
+        D3DSURFACE_DESC desc{};
+        surface->GetDesc(&desc);
+        const int bytes = desc.Format == D3DFMT_R5G6B5                                       ? 2
+                          : desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8 ? 4
+                                                                                             : 0;
+        D3DLOCKED_RECT locked{};
+        const int blockCols = (quad.w + kShadowBlockCells - 1) / kShadowBlockCells;
+        const int blockRows = (quad.h + kShadowBlockCells - 1) / kShadowBlockCells;
+        if (bytes > 0 && blockCols > 0 && blockRows > 0 && quad.halfW > 0 && quad.halfD > 0 &&
+            SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            quad.shadowBlocks.assign(size_t(blockCols) * size_t(blockRows), 0);
+            // Texels of the block's cells, two more on every side for the filtering.
+            auto texelX = [&](int c) {
+                const float x = -terra->width / 2 + float(c) * terra->cellX;
+                return int((x - quad.x0) * 0.5f / quad.halfW * float(desc.Width));
+            };
+            auto texelY = [&](int r) {
+                const float z = terra->depth / 2 - float(r) * terra->cellZ;
+                return int((quad.z0 - z) * 0.5f / quad.halfD * float(desc.Height));
+            };
+            const int maxX = int(desc.Width) - 1, maxY = int(desc.Height) - 1;
+            for (int bc = 0; bc < blockCols; ++bc) {
+                const int c0 = quad.col0 + bc * kShadowBlockCells;
+                const int c1 = std::min(c0 + kShadowBlockCells, quad.col0 + quad.w);
+                for (int br = 0; br < blockRows; ++br) {
+                    const int r0 = quad.row0 + br * kShadowBlockCells;
+                    const int r1 = std::min(r0 + kShadowBlockCells, quad.row0 + quad.h);
+                    const int x0 = std::clamp(texelX(c0) - 2, 0, maxX);
+                    const int x1 = std::clamp(texelX(c1) + 2, 0, maxX);
+                    const int y0 = std::clamp(texelY(r0) - 2, 0, maxY);
+                    const int y1 = std::clamp(texelY(r1) + 2, 0, maxY);
+                    quad.shadowBlocks[size_t(bc) * size_t(blockRows) + size_t(br)] =
+                        AnyShadow(locked, bytes, x0, y0, x1, y1) ? 1 : 0;
+                }
+            }
+            surface->UnlockRect();
+        }
+        surface->Release();
+    }
+}
+
 void TNode_GFX_GlobalTerraShadow::Render(IDirect3DDevice8* device) {
     if (!device || quads.empty()) return;
     DWORD lighting = TRUE;
@@ -356,9 +430,9 @@ void TNode_GFX_GlobalTerraShadow::Render(IDirect3DDevice8* device) {
         if (quad.triCount <= 0 || !BoundsInView(quad.bounds)) continue;
         gTextureCache.SetTexture(0, quad.shadow);
         gBufferPool.UseVertices(0, quad.vb);
-        device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(quad.triCount));
         // A third of the triangles, as the statistics text has always counted them.
-        gSceneManager.AddTriangles(quad.triCount / 3);
+        const std::vector<char>* wanted = quad.shadowBlocks.empty() ? nullptr : &quad.shadowBlocks;
+        gSceneManager.AddTriangles(DrawOverlayQuad(device, quad, wanted) / 3);
     }
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

@@ -14,7 +14,14 @@
 
 struct ShadowQuad : OverlayQuad {
     TextureRef shadow = {};  // render target of its own, quadTextureSize square
+    // Per block of the mesh: the baked picture holds some shadow there.
+    // Elsewhere it is white, and multiplying by it would change nothing.
+    // Empty until a bake is read: every block is drawn.
+    std::vector<char> shadowBlocks;
 };
+
+// Cells a side of the shadow quads' blocks: about a tree's shadow.
+constexpr int kShadowBlockCells = 8;
 
 class TNode_GFX_GlobalTerraShadow : public TNode_GFX {
 public:
@@ -68,6 +75,7 @@ private:
                     D3DRECT* drawn);
     void ProjectIntoQuad(IDirect3DDevice8* device, ShadowQuad& quad, TNode* caster,
                          IDirect3DSurface8* depth);
+    void FindShadowedBlocks();
     void SavePictures();
     void ReleaseTargets();
 

@@ -92,25 +92,26 @@ void TNode_GFX_TerraLayer::Render(IDirect3DDevice8* device) {
     for (const LayerQuad& quad : quads) {
         if (!BoundsInView(quad.bounds) || quad.triCount <= 0) continue;
         gBufferPool.UseVertices(0, quad.vb);
+        int drawn = 0;
         if (masked) {
             // ground x (1 - mask), then + layer
             device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
             gTextureCache.SetTexture(0, quad.mask);
-            device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(quad.triCount));
+            DrawOverlayQuad(device, quad);
             device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
             gTextureCache.SetTexture(0, quad.layer);
-            device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(quad.triCount));
+            drawn = DrawOverlayQuad(device, quad);
         } else {
             // ground x layer
             device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
             gTextureCache.SetTexture(0, quad.layer);
-            device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(quad.triCount));
+            drawn = DrawOverlayQuad(device, quad);
         }
         // The original counts a third of the triangles here; kept for the statistics text.
-        gSceneManager.AddTriangles(quad.triCount / 3);
+        gSceneManager.AddTriangles(drawn / 3);
     }
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

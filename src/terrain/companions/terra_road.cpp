@@ -164,12 +164,17 @@ void TNode_GFX_TerraRoad::Update(float) {
     if (terra->dirty > 0) {
         for (RoadQuad& quad : quads) {
             if (quad.w * quad.h > 0 && quad.mask.index >= 0) {
-                terra->BuildOverlayQuadMesh(&quad, roadTexSize);
+                terra->BuildOverlayQuadMesh(&quad, roadTexSize, kRoadBlockCells);
             }
         }
     }
     if (rebuildCounter == 0) return;
-    for (RoadQuad& quad : quads) quad.reached = false;
+    for (RoadQuad& quad : quads) {
+        quad.reached = false;
+        const int blockCols = (quad.w + kRoadBlockCells - 1) / kRoadBlockCells;
+        const int blockRows = (quad.h + kRoadBlockCells - 1) / kRoadBlockCells;
+        quad.roadBlocks.assign(size_t(std::max(blockCols * blockRows, 0)), 0);
+    }
     for (int i = 0; i < roadCount; ++i) BuildRibbon(paths[i]);
     if (device_) {
         // A quad without cells is never drawn, so its pictures are not painted;
@@ -182,7 +187,7 @@ void TNode_GFX_TerraRoad::Update(float) {
                                                           TextureCache::kPlain, false);
                 quad.mask = gTextureCache.CreateTexture(roadTexSize, roadTexSize,
                                                         TextureCache::kPlain, false);
-                terra->BuildOverlayQuadMesh(&quad, roadTexSize);
+                terra->BuildOverlayQuadMesh(&quad, roadTexSize, kRoadBlockCells);
             }
             PaintQuad(device_, quad);
         }
@@ -266,6 +271,7 @@ void TNode_GFX_TerraRoad::BuildRibbon(RoadPath& path) {
 }
 
 void TNode_GFX_TerraRoad::MarkReachedQuads(const TerraRenderVertex* ribbon, int pairCount) {
+    const TNode_Terra* terra = Terra();
     for (int p = 0; p + 1 < pairCount; ++p) {
         // The box of one piece of the strip: two pairs of edge points.
         float x0 = ribbon[2 * p].x, x1 = x0, z0 = ribbon[2 * p].z, z1 = z0;
@@ -282,7 +288,32 @@ void TNode_GFX_TerraRoad::MarkReachedQuads(const TerraRenderVertex* ribbon, int 
             if (x1 >= quad.x0 - marginX && x0 <= quad.x0 + 2 * quad.halfW + marginX &&
                 z0 <= quad.z0 + marginZ && z1 >= quad.z0 - 2 * quad.halfD - marginZ) {
                 quad.reached = true;
+                if (terra) MarkRoadBlocks(*terra, x0, x1, z0, z1, &quad);
             }
+        }
+    }
+}
+
+// Marks the quad's blocks under a box of the road, a cell beyond it on every
+// side for the pictures' filtering.
+void TNode_GFX_TerraRoad::MarkRoadBlocks(const TNode_Terra& terra, float x0, float x1, float z0,
+                                         float z1, RoadQuad* quad) {
+    if (terra.cellX <= 0 || terra.cellZ <= 0) return;
+    const int blockCols = (quad->w + kRoadBlockCells - 1) / kRoadBlockCells;
+    const int blockRows = (quad->h + kRoadBlockCells - 1) / kRoadBlockCells;
+    if (blockCols <= 0 || blockRows <= 0 ||
+        quad->roadBlocks.size() != size_t(blockCols) * size_t(blockRows)) {
+        return;
+    }
+    auto column = [&](float x) { return int(std::floor((x + terra.width / 2) / terra.cellX)); };
+    auto row = [&](float z) { return int(std::floor((terra.depth / 2 - z) / terra.cellZ)); };
+    const int c0 = std::max(column(x0) - 1 - quad->col0, 0);
+    const int c1 = std::min(column(x1) + 1 - quad->col0, quad->w - 1);
+    const int r0 = std::max(row(z1) - 1 - quad->row0, 0);
+    const int r1 = std::min(row(z0) + 1 - quad->row0, quad->h - 1);
+    for (int bc = c0 / kRoadBlockCells; c0 <= c1 && bc <= c1 / kRoadBlockCells; ++bc) {
+        for (int br = r0 / kRoadBlockCells; r0 <= r1 && br <= r1 / kRoadBlockCells; ++br) {
+            quad->roadBlocks[size_t(bc) * size_t(blockRows) + size_t(br)] = 1;
         }
     }
 }
@@ -386,13 +417,12 @@ void TNode_GFX_TerraRoad::Render(IDirect3DDevice8* device) {
         device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
         gTextureCache.SetTexture(0, quad.mask);
-        device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(quad.triCount));
+        DrawOverlayQuad(device, quad, &quad.roadBlocks);
         device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
         gTextureCache.SetTexture(0, quad.colour);
-        device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(quad.triCount));
         // The original counts a third of the triangles here; kept for the statistics text.
-        gSceneManager.AddTriangles(quad.triCount / 3);
+        gSceneManager.AddTriangles(DrawOverlayQuad(device, quad, &quad.roadBlocks) / 3);
     }
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     device->SetRenderState(D3DRS_AMBIENT, 0xFF191919);

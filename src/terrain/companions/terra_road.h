@@ -36,7 +36,13 @@ struct RoadQuad : OverlayQuad {
     TextureRef colour = {};
     TextureRef mask = {};
     bool reached = false;  // a ribbon of the last rebuild crosses it
+    // Per block of the quad's mesh: a ribbon crosses it. Elsewhere the
+    // pictures are clear and drawing them would change nothing.
+    std::vector<char> roadBlocks;
 };
+
+// Cells a side of the road quads' blocks: near the road's own width.
+constexpr int kRoadBlockCells = 4;
 
 class TNode_GFX_TerraRoad : public TNode_GFX {
 public:
@@ -71,6 +77,8 @@ public:
 
 private:
     void DrawRibbons(IDirect3DDevice8* device);
+    void MarkRoadBlocks(const TNode_Terra& terra, float x0, float x1, float z0, float z1,
+                        RoadQuad* quad);
     void MarkReachedQuads(const TerraRenderVertex* ribbon, int pairCount);
     IDirect3DDevice8* device_ = nullptr;
 };
