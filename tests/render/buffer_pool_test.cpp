@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "mesh_test_device.h"
 
@@ -48,6 +50,47 @@ TEST_F(BufferPoolTest, ReusesFreedSlotsAndReplacesTheBufferOfAGivenHandle) {
     ASSERT_TRUE(pool.CreateIndexBuffer(&k, 3));
     EXPECT_EQ(k, i);
     EXPECT_EQ(pool.UsedIndexSlots(), 2);
+}
+
+// A buffer written once is read back from the device on its next lock, and
+// a buffer written again keeps every write, whole or in part.
+TEST_F(BufferPoolTest, KeepsWhatWasWrittenAcrossLocks) {
+    int handle = -1;
+    constexpr int kVertices = 300;
+    ASSERT_TRUE(gBufferPool.CreateVertexBuffer(&handle, kFvfWorld, kVertices));
+    IDirect3DVertexBuffer8* buffer = gBufferPool.VertexBuffer(handle);
+    ASSERT_NE(buffer, nullptr);
+    const UINT length = kVertices * 36;
+    std::vector<BYTE> expected(length);
+    for (UINT i = 0; i < length; ++i) expected[i] = BYTE(i * 7 + 3);
+    BYTE* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
+    std::copy(expected.begin(), expected.end(), data);
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+
+    const struct {
+        const char* what;
+        UINT offset, size;
+        BYTE value;
+    } writes[] = {
+        {"read back after the first write", 0, 0, 0},
+        {"a write in the middle", 720, 360, 0xAB},
+        {"a second write at the start", 0, 36, 0x5C},
+        {"read back again", 0, 0, 0},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.what);
+        ASSERT_EQ(buffer->Lock(0, 0, &data, write.size ? 0 : D3DLOCK_READONLY), D3D_OK);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), data));
+        ASSERT_EQ(buffer->Unlock(), D3D_OK);
+        if (write.size == 0) continue;
+        ASSERT_EQ(buffer->Lock(write.offset, write.size, &data, 0), D3D_OK);
+        std::fill(data, data + write.size, write.value);
+        std::fill(expected.begin() + write.offset, expected.begin() + write.offset + write.size,
+                  write.value);
+        ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    }
+    gBufferPool.ReleaseVertexBuffer(handle);
 }
 
 TEST_F(BufferPoolTest, LeavesARefusedBufferEmptyAndDrawsNothingWithIt) {
