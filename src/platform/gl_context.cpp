@@ -5,6 +5,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/software_rasteriser.h"
+
 #ifdef __linux__
 #include <epoxy/glx.h>
 #endif

@@ -28,9 +28,6 @@ struct GlDriverInfo {
 
 class GlTextureStorage;
 
-// Whether a GL_RENDERER string names one of Mesa's software rasterisers.
-bool IsSoftwareRasteriser(const std::string& renderer);
-
 class GlContext {
 public:
     // Null (with the reason on stderr) when the window has no OpenGL 3.3 core context.

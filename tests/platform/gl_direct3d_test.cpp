@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/d3d8.h"
-#include "platform/gl_context.h"
+#include "platform/software_rasteriser.h"
 #include "platform/system.h"
 
 namespace {

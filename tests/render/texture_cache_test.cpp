@@ -133,7 +133,63 @@ TEST_F(TextureCacheTest, OutOfVideoMemoryHasItsOwnWarning) {
                                        std::string(kWhiteText)});
 }
 
+// The real Direct3D object, but offering DXT3 pictures whatever the driver
+// says: the software rasteriser of the tests offers none.
+class Dxt3Direct3D final : public IDirect3D8 {
+public:
+    explicit Dxt3Direct3D(IDirect3D8* real) : real_(real) {}
+    UINT GetAdapterCount() override { return real_->GetAdapterCount(); }
+    HRESULT GetAdapterIdentifier(UINT a, DWORD f, D3DADAPTER_IDENTIFIER8* id) override {
+        return real_->GetAdapterIdentifier(a, f, id);
+    }
+    UINT GetAdapterModeCount(UINT a) override { return real_->GetAdapterModeCount(a); }
+    HRESULT EnumAdapterModes(UINT a, UINT m, D3DDISPLAYMODE* mode) override {
+        return real_->EnumAdapterModes(a, m, mode);
+    }
+    HRESULT GetAdapterDisplayMode(UINT a, D3DDISPLAYMODE* mode) override {
+        return real_->GetAdapterDisplayMode(a, mode);
+    }
+    HRESULT CheckDeviceType(UINT a, D3DDEVTYPE t, D3DFORMAT d, D3DFORMAT b, BOOL w) override {
+        return real_->CheckDeviceType(a, t, d, b, w);
+    }
+    HRESULT CheckDeviceFormat(UINT a, D3DDEVTYPE t, D3DFORMAT d, DWORD u, D3DRESOURCETYPE r,
+                              D3DFORMAT check) override {
+        if (check == D3DFMT_DXT3) return D3D_OK;
+        return real_->CheckDeviceFormat(a, t, d, u, r, check);
+    }
+    HRESULT CheckDeviceMultiSampleType(UINT a, D3DDEVTYPE t, D3DFORMAT f, BOOL w,
+                                       D3DMULTISAMPLE_TYPE m) override {
+        return real_->CheckDeviceMultiSampleType(a, t, f, w, m);
+    }
+    HRESULT CheckDepthStencilMatch(UINT a, D3DDEVTYPE t, D3DFORMAT d, D3DFORMAT r,
+                                   D3DFORMAT z) override {
+        return real_->CheckDepthStencilMatch(a, t, d, r, z);
+    }
+    HRESULT GetDeviceCaps(UINT a, D3DDEVTYPE t, D3DCAPS8* caps) override {
+        return real_->GetDeviceCaps(a, t, caps);
+    }
+    HRESULT CreateDevice(UINT a, D3DDEVTYPE t, HWND w, DWORD f, D3DPRESENT_PARAMETERS* p,
+                         IDirect3DDevice8** device) override {
+        return real_->CreateDevice(a, t, w, f, p, device);
+    }
+
+private:
+    IDirect3D8* real_;
+};
+
+TEST_F(TextureCacheTest, FilesLoadPlainWhereTheDeviceOffersNoCompression) {
+    for (const char* name : {"red.bmp", "blue.tga"}) {
+        const TextureRef ref = cache_->Load(name, "Texture/", true);
+        ASSERT_TRUE(cache_->IsLoaded(ref)) << name;
+        EXPECT_TRUE(Desc(ref).Format == D3DFMT_X8R8G8B8 || Desc(ref).Format == D3DFMT_A8R8G8B8)
+            << name;
+        EXPECT_EQ(cache_->Texture(ref)->GetLevelCount(), 4u) << name;
+    }
+}
+
 TEST_F(TextureCacheTest, FilesLoadCompressedWhenTheDeviceTakesDxt3) {
+    Dxt3Direct3D offersDxt3(d3d_);
+    cache_->BindDevice(&offersDxt3, device_, D3DFMT_X8R8G8B8, window_);
     // BMP and TGA alike: with DXT3 usable, names ending in a or s convert too.
     for (const char* name : {"red.bmp", "blue.tga"}) {
         const TextureRef ref = cache_->Load(name, "Texture/", true);
