@@ -267,16 +267,23 @@ TEST(Controls, AGamepadPluggedInLaterMovesThroughTheMenusAndDrives) {
     game.Wait(2);
     game.Then([camera] {
         EXPECT_EQ(gCameraMode, (*camera + 1) % 3);
-        // A crash of the player's car shakes the pad.
-        PhysCollisionInfo info;
-        info.bodyA = gRaceCars[0].body;
-        CarCollisionCallback(info, nullptr);
-        EXPECT_EQ(VirtualGamepadRumbles(), 1);
         return true;
     });
     // Start pauses, B (back) resumes.
     tap(PadButton::kStart);
     game.WaitUntil([] { return gSceneManager.IsPaused(); }, "the pause menu");
+    // A crash of the player's car shakes the pad. The drive may have scraped
+    // scenery already; paused, no real crash comes, and after a rumble's
+    // length the next one is not held back.
+    game.Wait(15);
+    game.Then([] {
+        const int before = VirtualGamepadRumbles();
+        PhysCollisionInfo info;
+        info.bodyA = gRaceCars[0].body;
+        CarCollisionCallback(info, nullptr);
+        EXPECT_EQ(VirtualGamepadRumbles(), before + 1);
+        return true;
+    });
     tap(PadButton::kB);
     game.WaitUntil([] { return !gSceneManager.IsPaused(); }, "the race again");
     // Unplugged mid-race: the car is left alone.

@@ -108,8 +108,12 @@ TEST(FrontEndScreens, SplashMenusTurntableTrackPreviewAndInRaceMenu) {
         EXPECT_FALSE(Visible("IDD_GameMenu"));
         EXPECT_FALSE(gFrontEnd.guiVisible);
     });
-    // G ends the race at once, scored as a win, back in the game selection.
+    // G ends the race at once, scored as a win; past the results, back in the
+    // game selection.
     game.Key(0x22);
+    game.Wait(2);
+    game.Do([] { EXPECT_EQ(gFrontEnd.screenState, kStateResults); });
+    game.Key(DIK_RETURN);
     game.Wait(2);
     game.Do([] {
         EXPECT_FALSE(gSceneManager.IsStarted());

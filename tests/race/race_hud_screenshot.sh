@@ -45,7 +45,8 @@ at_least "$early" 30 "the number early in step 3"
 at_least "$later" $((early * 2)) "the grown number later in step 3"
 
 # The needle (its orange, not the dial's ring or ticks) within the dial: at
-# rest during the countdown it points left, at speed it has turned right.
+# rest during the countdown it points left, at speed it has turned right,
+# near top speed almost level, where fewest of its pixels fall in the box.
 needle="212 136 91 46"
 left="0.045 0.83 0.1075 0.85"
 right="0.1325 0.8 0.195 0.85"
@@ -56,7 +57,7 @@ race_right=$(count racing $right $needle)
 echo "needle pixels: at rest $rest_left left, $rest_right right; racing $race_left left, $race_right right"
 at_least "$rest_left" 60 "the resting needle"
 at_most "$rest_right" 5 "the resting needle on the right"
-at_least "$race_right" 60 "the racing needle"
+at_least "$race_right" 40 "the racing needle"
 at_most "$race_left" 5 "the racing needle on the left"
 
 # The mini-map's four dots: player red, opponents blue, green and yellow. On
