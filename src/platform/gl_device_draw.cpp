@@ -183,6 +183,26 @@ bool TexOpUsesArg0(DWORD op) {
     return op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP;
 }
 
+// True when an operation on the two arguments gives back the previous stage's
+// value: picks it, or multiplies it by a missing texture, which reads as white.
+bool PassesCurrentOn(uint8_t op, uint8_t arg1, uint8_t arg2) {
+    if (op == D3DTOP_SELECTARG1) return arg1 == D3DTA_CURRENT;
+    if (op == D3DTOP_SELECTARG2) return arg2 == D3DTA_CURRENT;
+    if (op != D3DTOP_MODULATE) return false;
+    return (arg1 == D3DTA_CURRENT && arg2 == D3DTA_TEXTURE) ||
+           (arg1 == D3DTA_TEXTURE && arg2 == D3DTA_CURRENT);
+}
+
+// A stage past the first with no texture that hands on what it was given
+// changes nothing: left out of the key, the picture stays the same and a
+// stage some earlier draw left switched on does not make a second program.
+bool StageChangesNothing(const ShaderStageKey& stage) {
+    if (stage.texture != StageTexture::None || stage.resultToTemp) return false;
+    const bool alphaPasses = stage.alphaOp == D3DTOP_DISABLE ||
+                             PassesCurrentOn(stage.alphaOp, stage.alphaArg1, stage.alphaArg2);
+    return alphaPasses && PassesCurrentOn(stage.colorOp, stage.colorArg1, stage.colorArg2);
+}
+
 void SetCapability(GLenum capability, bool enabled) {
     if (enabled) {
         glEnable(capability);
@@ -624,6 +644,10 @@ void GlDevice::BuildShaderKey(ShaderKey* key) {
             }
         }
         key->stageCount = uint8_t(s + 1);
+    }
+    while (key->stageCount > 1 && StageChangesNothing(key->stages[key->stageCount - 1])) {
+        --key->stageCount;
+        key->stages[key->stageCount] = ShaderStageKey{};
     }
     if (usesReflection && !key->lighting) key->localViewer = rs[D3DRS_LOCALVIEWER] != FALSE;
 }

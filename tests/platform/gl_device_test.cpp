@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "gl_test_device.h"
 #include "platform/d3dx8.h"
@@ -30,6 +31,54 @@ TEST_F(GlDeviceTest, ScreenQuadsCoverTheirPixelsTopRowFirst) {
     EXPECT_TRUE(Near(At(15, 7), {255, 0, 0, 255}, 0));
     EXPECT_TRUE(Near(At(16, 7), {0, 0, 0, 255}, 0));
     EXPECT_TRUE(Near(At(15, 8), {0, 0, 0, 255}, 0));
+}
+
+// A second stage some earlier draw left on, with no texture, hands the first
+// stage's colour on: the same picture, from the same program. One that adds
+// the missing (white) texture changes the picture and gets its own.
+TEST_F(GlDeviceTest, AStageLeftOnWithoutATextureNeedsNoProgramOfItsOwn) {
+    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    IDirect3DTexture8* texture = SolidTexture(4, D3DFMT_A8R8G8B8, 0xFF4080C0);
+    ASSERT_NE(texture, nullptr);
+    device_->SetTexture(0, texture);
+    texture->Release();
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    // Five quads of 12 pixels side by side fit the 64-pixel window.
+    Quad(0, 0, 12, 16, 0xFFFFFFFF);
+    const size_t programs = device_->ProgramsBuilt();
+
+    struct Case {
+        DWORD op, arg1, arg2;
+        bool newProgram;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, false, {64, 128, 192, 255}},
+        {D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE, false, {64, 128, 192, 255}},
+        {D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_CURRENT, false, {64, 128, 192, 255}},
+        {D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_CURRENT, true, {255, 255, 255, 255}},
+    };
+    float x = 12;
+    for (const Case& c : cases) {
+        const size_t before = device_->ProgramsBuilt();
+        device_->SetTextureStageState(1, D3DTSS_COLOROP, c.op);
+        device_->SetTextureStageState(1, D3DTSS_COLORARG1, c.arg1);
+        device_->SetTextureStageState(1, D3DTSS_COLORARG2, c.arg2);
+        Quad(x, 0, x + 12, 16, 0xFFFFFFFF);
+        EXPECT_EQ(device_->ProgramsBuilt() > before, c.newProgram) << "op " << c.op;
+        x += 12;
+    }
+    EXPECT_EQ(device_->ProgramsBuilt(), programs + 1);
+    Show();
+    EXPECT_TRUE(Near(At(6, 8), {64, 128, 192, 255}, 2));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_TRUE(Near(At(UINT(18 + 12 * i), 8), cases[i].expected, 2)) << "case " << i;
+    }
 }
 
 // ---- one state, one picture -------------------------------------------------
