@@ -15,9 +15,26 @@ void RaceBonuses::Render(IDirect3DDevice8* device) {
     if (!device) return;
     bool any = false;
     for (const BonusSlot& slot : slots) any = any || slot.kind != kBonusNone;
-    if (!any) return;
+    if (!any) {
+        if (!warmedUp_) WarmUp(device);
+        return;
+    }
+    warmedUp_ = true;
     RenderBillboards(device);
     RenderBubbles(device);
+}
+
+// The first bonus would otherwise wait, in its own frame, for the programs of
+// its states to be built and compiled: they are drawn once, while the road has
+// no bonus yet, far beyond the far plane where no pixel shows.
+void RaceBonuses::WarmUp(IDirect3DDevice8* device) {
+    warmedUp_ = true;
+    constexpr float kOutOfView = -1.0e5f;
+    const BonusSlot kept = slots[0];
+    slots[0] = BonusSlot{kBonusAcceleration, 0.0f, kOutOfView, 0.0f, kBonusShowTime / 2};
+    RenderBillboards(device);
+    RenderBubbles(device);
+    slots[0] = kept;
 }
 
 void RaceBonuses::RenderBillboards(IDirect3DDevice8* device) {

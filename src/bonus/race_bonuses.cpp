@@ -26,6 +26,8 @@ int PickupVolume(const D3DXVECTOR3& where, const D3DXVECTOR3& camera) {
 
 void RaceBonuses::Init() {
     Release();
+    // The device may be new since the last race.
+    warmedUp_ = false;
     bubble_ = gMeshCache.Load("Sphere.emd", "Meshes/");
     if (EmdMesh* mesh = gMeshCache.GetMesh(bubble_.index)) mesh->SetHeight(kBubbleHeight);
     picture_ = gTextureCache.Load("Bonuses.tga", "Texture/", true);

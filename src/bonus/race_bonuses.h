@@ -29,6 +29,7 @@ public:
     float TimeFactor(int slot) const { return timeFactor_[slot]; }
     void UpdateSound(const D3DXVECTOR3& camera);
     // Billboards facing the device's camera, then the bubbles around them.
+    // While no place holds a bonus yet, the first call draws one out of view.
     void Render(IDirect3DDevice8* device);
     // Frees the buffer and the two samples; the pictures and the mesh stay
     // cached. The sound system renumbers samples above a freed one: free
@@ -40,6 +41,7 @@ private:
 
     void RenderBillboards(IDirect3DDevice8* device);
     void RenderBubbles(IDirect3DDevice8* device);
+    void WarmUp(IDirect3DDevice8* device);
 
     float timeFactor_[kCarSlots] = {1.0f, 1.0f, 1.0f, 1.0f};
     BillboardVertex quad_[kBillboardVertices] = {};
@@ -50,4 +52,5 @@ private:
     int plainSample_ = -1;
     int sample3D_ = -1;
     D3DXVECTOR3 soundPosition_ = {0, 0, 0};
+    bool warmedUp_ = false;
 };

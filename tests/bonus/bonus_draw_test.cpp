@@ -174,3 +174,20 @@ TEST_F(BonusDrawTest, BubbleAddsTheSphereMapAroundThePictureWithTheBonusAlpha) {
     EXPECT_EQ(alphaBlend, DWORD(FALSE));
     EXPECT_EQ(destBlend, DWORD(D3DBLEND_ONE));
 }
+
+// The first bonus on the road must not wait for its programs in its own frame:
+// a frame with every place empty builds them, and shows nothing of them.
+TEST_F(BonusDrawTest, AFrameWithoutBonusesReadiesTheProgramsOfTheFirstBonus) {
+    dir.WriteFile("Meshes/Sphere.emd", SphereMesh());
+    bonuses.Init();
+    LookAtOrigin({0, 0, -10});
+    const size_t before = device_->ProgramsBuilt();
+    Draw(kBonusNone, 50.0f);
+    EXPECT_GT(device_->ProgramsBuilt(), before);
+    ExpectNear(frame.Pixel(32, 32), Rgb{0, 0, 0});
+    ExpectNear(frame.At(0.5f, 0.88f), Rgb{0, 0, 0});
+    const size_t ready = device_->ProgramsBuilt();
+    Draw(kBonusGhostCar, 50.0f);
+    EXPECT_EQ(device_->ProgramsBuilt(), ready);
+    EXPECT_GT(frame.Pixel(32, 32).b, 128) << "the bonus shows";
+}

@@ -105,6 +105,7 @@ public:
         return real_->GetPresentedFrame(rgba, w, h);
     }
     void WaitForGpu() override { real_->WaitForGpu(); }
+    size_t ProgramsBuilt() const override { return real_->ProgramsBuilt(); }
 
 protected:
     IDirect3DDevice8* real_;
