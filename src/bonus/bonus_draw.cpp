@@ -33,7 +33,7 @@ void RaceBonuses::WarmUp(IDirect3DDevice8* device) {
     const BonusSlot kept = slots[0];
     slots[0] = BonusSlot{kBonusAcceleration, 0.0f, kOutOfView, 0.0f, kBonusShowTime / 2};
     RenderBillboards(device);
-    RenderBubbles(device);
+    RenderBubbles(device, true);
     slots[0] = kept;
 }
 
@@ -68,7 +68,7 @@ void RaceBonuses::RenderBillboards(IDirect3DDevice8* device) {
     }
 }
 
-void RaceBonuses::RenderBubbles(IDirect3DDevice8* device) {
+void RaceBonuses::RenderBubbles(IDirect3DDevice8* device, bool outOfView) {
     EmdMesh* mesh = gMeshCache.IsLoaded(bubble_) ? gMeshCache.GetMesh(bubble_.index) : nullptr;
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     device->SetRenderState(D3DRS_LIGHTING, TRUE);
@@ -87,8 +87,11 @@ void RaceBonuses::RenderBubbles(IDirect3DDevice8* device) {
 
     // The mesh is shared: this drawing's flags are set for it and put back.
     const bool blendOpaque = mesh->blendOpaque, useMaterials = mesh->useMaterials;
+    const bool cull = mesh->cull;
     mesh->blendOpaque = true;  // pass 0 adds the bubble: source alpha, destination one
     mesh->useMaterials = false;
+    // Out of view it would be culled before the device ever saw its states.
+    mesh->cull = cull && !outOfView;
     mesh->SetHeight(kBubbleHeight);
     mesh->SetRotation(EmdMesh::Identity());
     for (const BonusSlot& slot : slots) {
@@ -100,6 +103,7 @@ void RaceBonuses::RenderBubbles(IDirect3DDevice8* device) {
     }
     mesh->blendOpaque = blendOpaque;
     mesh->useMaterials = useMaterials;
+    mesh->cull = cull;
 
     device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
     device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);

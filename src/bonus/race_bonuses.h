@@ -40,7 +40,8 @@ private:
     static constexpr float kBubbleHeight = 4.0f;
 
     void RenderBillboards(IDirect3DDevice8* device);
-    void RenderBubbles(IDirect3DDevice8* device);
+    // outOfView: drawn beyond the far plane, where the mesh's own culling would skip it.
+    void RenderBubbles(IDirect3DDevice8* device, bool outOfView = false);
     void WarmUp(IDirect3DDevice8* device);
 
     float timeFactor_[kCarSlots] = {1.0f, 1.0f, 1.0f, 1.0f};

@@ -3,6 +3,7 @@
 // it with the bonus's alpha.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "bonus/race_bonuses.h"
@@ -11,6 +12,7 @@
 #include "meshes/mesh_builder.h"
 #include "render/mesh_cache.h"
 #include "render/mesh_test_device.h"
+#include "render/view_frustum.h"
 #include "support/captured_frame.h"
 #include "support/temp_dir.h"
 
@@ -181,6 +183,10 @@ TEST_F(BonusDrawTest, AFrameWithoutBonusesReadiesTheProgramsOfTheFirstBonus) {
     dir.WriteFile("Meshes/Sphere.emd", SphereMesh());
     bonuses.Init();
     LookAtOrigin({0, 0, -10});
+    // The race's view frustum, against which meshes cull themselves.
+    FrustumPlane kept[6];
+    std::copy(ViewFrustum, ViewFrustum + 6, kept);
+    UpdateFrustum(device_, ViewFrustum);
     const size_t before = device_->ProgramsBuilt();
     Draw(kBonusNone, 50.0f);
     EXPECT_GT(device_->ProgramsBuilt(), before);
@@ -190,4 +196,5 @@ TEST_F(BonusDrawTest, AFrameWithoutBonusesReadiesTheProgramsOfTheFirstBonus) {
     Draw(kBonusGhostCar, 50.0f);
     EXPECT_EQ(device_->ProgramsBuilt(), ready);
     EXPECT_GT(frame.Pixel(32, 32).b, 128) << "the bonus shows";
+    std::copy(kept, kept + 6, ViewFrustum);
 }
