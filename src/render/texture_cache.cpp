@@ -40,6 +40,7 @@ void TextureCache::BindDevice(IDirect3D8* direct3d, IDirect3DDevice8* device,
     backBufferFormat_ = backBufferFormat;
     compressionUsable_ = false;
     compressedFormat_ = D3DFMT_UNKNOWN;
+    sixteenBitUsable_ = false;
     if (!direct3d) return;
     // DXT3 first: DXT2 and DXT4 have no OpenGL counterpart.
     for (D3DFORMAT format : {D3DFMT_DXT3, D3DFMT_DXT2, D3DFMT_DXT1, D3DFMT_DXT4, D3DFMT_DXT5}) {
@@ -50,6 +51,8 @@ void TextureCache::BindDevice(IDirect3D8* direct3d, IDirect3DDevice8* device,
             return;
         }
     }
+    sixteenBitUsable_ = SUCCEEDED(direct3d->CheckDeviceFormat(
+        D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, backBufferFormat, 0, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5));
 }
 
 const TextureCache::Record* TextureCache::Find(const TextureRef& ref) const {
@@ -120,6 +123,7 @@ bool TextureCache::LoadFile(Record& record) {
     const char last = record.name[length - 1];
     const bool tgaOrDds = last == 'a' || last == 'A' || last == 's' || last == 'S';
     if (tgaOrDds && format != D3DFMT_DXT2 && format != D3DFMT_DXT3) format = D3DFMT_UNKNOWN;
+    if (!compressionUsable_ && sixteenBitUsable_ && !tgaOrDds) format = D3DFMT_R5G6B5;
 
     const std::string path = std::string(record.folder) + record.name;
     HRESULT result = D3DXCreateTextureFromFileExA(device_, path.c_str(), 0, 0, 0, 0, format,

@@ -79,6 +79,9 @@ private:
     int count_ = 0;
     bool compressionUsable_ = false;
     D3DFORMAT compressedFormat_ = D3DFMT_UNKNOWN;
+    // Where no compression is offered (a software rasteriser), opaque pictures
+    // are held in 16 bits: DXT1's colour precision at half the memory of 32.
+    bool sixteenBitUsable_ = false;
     D3DFORMAT backBufferFormat_ = D3DFMT_UNKNOWN;
     UINT maxTextureWidth_ = 0;
     IDirect3DDevice8* device_ = nullptr;

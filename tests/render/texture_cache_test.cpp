@@ -177,13 +177,20 @@ private:
     IDirect3D8* real_;
 };
 
-TEST_F(TextureCacheTest, FilesLoadPlainWhereTheDeviceOffersNoCompression) {
-    for (const char* name : {"red.bmp", "blue.tga"}) {
-        const TextureRef ref = cache_->Load(name, "Texture/", true);
-        ASSERT_TRUE(cache_->IsLoaded(ref)) << name;
-        EXPECT_TRUE(Desc(ref).Format == D3DFMT_X8R8G8B8 || Desc(ref).Format == D3DFMT_A8R8G8B8)
-            << name;
-        EXPECT_EQ(cache_->Texture(ref)->GetLevelCount(), 4u) << name;
+// Mesa's software rasteriser offers no compression: pictures that would be
+// DXT there are held in 16 bits, and those with their own alpha (TGA) whole.
+TEST_F(TextureCacheTest, FilesLoadInSixteenBitsOrPlainWhereTheDeviceOffersNoCompression) {
+    const struct {
+        const char* name;
+        D3DFORMAT format;
+        DWORD colour;
+    } cases[] = {{"red.bmp", D3DFMT_R5G6B5, 0xFFFF0000}, {"blue.tga", D3DFMT_A8R8G8B8, 0xFF0000FF}};
+    for (const auto& c : cases) {
+        const TextureRef ref = cache_->Load(c.name, "Texture/", true);
+        ASSERT_TRUE(cache_->IsLoaded(ref)) << c.name;
+        EXPECT_EQ(Desc(ref).Format, c.format) << c.name;
+        EXPECT_EQ(cache_->Texture(ref)->GetLevelCount(), 4u) << c.name;
+        EXPECT_EQ(Argb(ReadLevel(cache_->Texture(ref), 0), 4, 4), c.colour) << c.name;
     }
 }
 
