@@ -28,7 +28,7 @@ calc() { awk "BEGIN { printf \"%.5f\", $1 }"; }
 # draw NAME SCENE CAMERA DETAIL: one screenshot, NAME.png in the shots folder.
 draw() {
   local log="$shots/$1.log"
-  xvfb-run -a -s "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
+  "$(dirname "$0")/../support/with_xvfb.sh" "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
     --scene "$2" --camera "$3" --detail "$4" --frames 4 --screenshot "$shots/$1.png" \
     > "$log" 2>&1 || { cat "$log"; fail "$1"; }
   ! grep -qE 'GFX type (TerraRoad|TerraDecal|TerraGlobalShadow|TerraProjShadow) not found' "$log" ||
