@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The pace of every track of the content tool: a one-lap race against three
+# The pace of every track of the content tool: a two-lap race against three
 # Medium opponents, run by the real program without drawing, on each track in
-# turn (forward and backward alternately). Every opponent's lap, from the
-# standing start, takes 25 to 45 s of race time.
+# turn (forward and backward alternately). Every opponent's best lap (the
+# flying one, unless the first went better) takes 25 to 45 s of race time.
 # usage: medium_laps.sh GAME CONTENT_TOOL FOLDER
 set -euo pipefail
 . "$(dirname "$0")/../support/game_folder.sh"
@@ -22,7 +22,7 @@ for track in "${tracks[@]}"; do
   [ $((index % 2)) -eq 1 ] && direction=(--backward)
   index=$((index + 1))
   output=$("$game_binary" --game-dir "$folder" --no-dialogs --race "$track" "${direction[@]}" \
-    --laps 1 --opponents 3 --difficulty 1 --autopilot --no-render --fixed-dt 16 --seed 1 \
+    --laps 2 --opponents 3 --difficulty 1 --autopilot --no-render --fixed-dt 16 --seed 1 \
     2>/dev/null) || fail "the race on $track ${direction[*]} did not finish: $output"
   echo "== $track ${direction[*]}"
   echo "$output" | grep '^place='

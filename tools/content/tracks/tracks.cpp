@@ -85,11 +85,11 @@ std::vector<TrackDesign> TrackDesigns() {
     // Loops of two to three kilometres: long sweepers, a few tight bends where
     // the higher bend frequencies pile up, crests on the straights.
     return {
-        Design("Countryside" + kBlank + "1", "countryside1", Theme::kCountryside, 191, 9.0f, 345,
+        Design("Countryside" + kBlank + "1", "countryside1", Theme::kCountryside, 191, 9.2f, 372,
                1.2f, 0.4f, 5, 18, 35, 2),
         Design("Wild" + kBlank + "West" + kBlank + "1", "wildwest1", Theme::kWildWest, 191, 9.0f,
                350, 1.0f, 0.5f, 5, 22, 30, 3),
-        Design("Greece", "greece", Theme::kGreece, 191, 9.0f, 345, 0.9f, 0.5f, 6, 30, 50, 2),
+        Design("Greece", "greece", Theme::kGreece, 191, 9.2f, 372, 0.9f, 0.5f, 6, 30, 50, 2),
         Design("Countryside" + kBlank + "2", "countryside2", Theme::kCountryside, 191, 9.2f, 370,
                1.25f, 0.45f, 5, 24, 40, 3),
         Design("Wild" + kBlank + "West" + kBlank + "2", "wildwest2", Theme::kWildWest, 191, 9.2f,
