@@ -73,7 +73,7 @@ TEST(RaceBonuses, BonusesAppearAfterTheCountdownAreTakenAndHeldAndCarsRaiseDust)
     ASSERT_NO_FATAL_FAILURE(CopyContentInto(dir));
     WatchingRaceApp app;
     // A seed with which the autopilot's car drives through bonuses too.
-    RunOptions options = AutopilotRace(3, 3, 6);
+    RunOptions options = AutopilotRace(3, 3, 1);
     options.noRender = true;
     options.detail = 7;
     EXPECT_EQ(app.RunWith(options), 0);

@@ -127,19 +127,23 @@ for path in "$folder"/Data/Scenes/*_fwd.txt; do
     read -r tu tv <<< "$tip"
     sx=$(calc "$tu * $span_x - $width / 2 - 2")
     sz=$(calc "$depth / 2 - $tv * $span_z - 2")
+    # A tip off the diagonal is a neighbour's shadow run into this one.
+    awk -v dx="$(calc "$sx - $cx")" -v dz="$(calc "$sz - $cz")" \
+      'BEGIN { exit !(dx > 0 && dz > 0 && dx < 2 * dz && dz < 2 * dx) }' || continue
     lx=$(calc "2 * $cx - $sx")
     lz=$(calc "2 * $cz - $sz")
     read -r dark _ < <("$probe" "$baked" "$(calc "($sx + $width / 2) / $span_x")" \
       "$(calc "($depth / 2 - $sz) / $span_z")")
     read -r lit _ < <("$probe" "$baked" "$(calc "($lx + $width / 2) / $span_x")" \
       "$(calc "($depth / 2 - $lz) / $span_z")")
-    # Another object or its shadow on the lit side would spoil the comparison.
-    [ "$dark" -lt 128 ] && [ "$lit" -ge 200 ] || continue
-    found="$h $cx $cy $cz $sx $sz $lx $lz"
+    # Another object or its shadow on the lit side would spoil the comparison;
+    # a shadow's soft edge (a tree's crown) is not dark enough for the 0.6 below.
+    [ "$dark" -lt 100 ] && [ "$lit" -ge 200 ] || continue
+    found="$h $cx $cy $cz $sx $sz $lx $lz $dark $lit"
     break
   done < <(standing "$path" | head -8)
   [ -n "$found" ] || fail "$name: no standing object with a clear lit side casts a baked shadow"
-  read -r h cx cy cz sx sz lx lz <<< "$found"
+  read -r h cx cy cz sx sz lx lz dark lit <<< "$found"
   # Straight down from well above the object; its centre is half its height up.
   eye=$(calc "$cy + 2.5 * $h + 60")
   ground=$(calc "$cy - $h / 2")
@@ -148,7 +152,7 @@ for path in "$folder"/Data/Scenes/*_fwd.txt; do
   screen() { echo "$(calc "0.5 + 0.5 * 1.96261 * ($1 - $cx) / ($eye - $ground)") $(calc "0.5 - 0.5 * 2.47508 * ($2 - $cz) / ($eye - $ground)")"; }
   read -r sr sg sb < <("$probe" "$shots/$shot.png" $(screen "$sx" "$sz"))
   read -r lr lg lb < <("$probe" "$shots/$shot.png" $(screen "$lx" "$lz"))
-  echo "$name: object $h high at $cx $cz; shadow side $sr $sg $sb, lit side $lr $lg $lb"
+  echo "$name: object $h high at $cx $cz; shadow side $sr $sg $sb at $(screen "$sx" "$sz"), lit side $lr $lg $lb at $(screen "$lx" "$lz"); baked $dark against $lit"
   [ $((lr + lg + lb)) -gt 60 ] || fail "$name: the lit side of the object is dark"
   [ $(((sr + sg + sb) * 10)) -lt $(((lr + lg + lb) * 6)) ] ||
     fail "$name: the ground beside the object is not darkened by its baked shadow"
