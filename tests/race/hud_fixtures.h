@@ -7,7 +7,10 @@
 #include "formats/bmp_tga.h"
 #include "formats/codecs.h"
 #include "formats/image.h"
+#include "scene/scene_manager.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
+#include "video/video_system.h"
 
 namespace hud_fixtures {
 
@@ -54,5 +57,28 @@ inline void WriteLoadingPictures(const ScopedGameDir& dir) {
                                                    }),
                                              100)));
 }
+
+// Draws the scene "Data/Scenes/hud.txt" alone on black, frame by frame.
+class HudSceneApp : public TestApp {
+public:
+    void InitGame() override {
+        SetUpSceneAlone();
+        if (gSceneManager.LoadScene("Data/Scenes/hud.txt") != 0) return;
+        gSceneManager.Start();
+    }
+    void Update(float milliseconds) override { gSceneManager.Update(milliseconds); }
+    void Render() override {
+        BeforeDraw();
+        IDirect3DDevice8* device = gVideoSystem.device;
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        gSceneManager.Render();
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+
+protected:
+    virtual void BeforeDraw() {}
+};
 
 }  // namespace hud_fixtures

@@ -44,27 +44,15 @@ void WriteHudScene(const ScopedGameDir& dir) {
                   "End\n");
 }
 
-class HudApp : public TestApp {
-public:
-    void InitGame() override {
-        SetUpSceneAlone();
-        if (gSceneManager.LoadScene("Data/Scenes/hud.txt") != 0) return;
-        gSceneManager.Start();
-    }
-    void Update(float milliseconds) override { gSceneManager.Update(milliseconds); }
-    void Render() override {
-        // The race hides elements by their flag.
+class HudApp : public hud_fixtures::HudSceneApp {
+protected:
+    // The race hides elements by their flag.
+    void BeforeDraw() override {
         if (TNode* node = gSceneManager.FindNode("HUD").node) {
             if (HudElement* hidden = static_cast<TNode_HUD*>(node)->Element("hidden")) {
                 hidden->visible = false;
             }
         }
-        IDirect3DDevice8* device = gVideoSystem.device;
-        device->BeginScene();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        gSceneManager.Render();
-        device->EndScene();
-        device->Present(nullptr, nullptr, nullptr, nullptr);
     }
 };
 

@@ -56,24 +56,6 @@ void WriteWideHudScene(const ScopedGameDir& dir, bool widescreen) {
                   "End\n");
 }
 
-class HudApp : public TestApp {
-public:
-    void InitGame() override {
-        SetUpSceneAlone();
-        if (gSceneManager.LoadScene("Data/Scenes/hud.txt") != 0) return;
-        gSceneManager.Start();
-    }
-    void Update(float milliseconds) override { gSceneManager.Update(milliseconds); }
-    void Render() override {
-        IDirect3DDevice8* device = gVideoSystem.device;
-        device->BeginScene();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        gSceneManager.Render();
-        device->EndScene();
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-    }
-};
-
 // The first and last pixel of the row in [from, to) whose colour passes the test.
 template <typename Test>
 void Span(const CapturedFrame& f, UINT y, UINT from, UINT to, Test test, int* first, int* last) {
@@ -101,7 +83,7 @@ TEST(Widescreen, HudElementsKeepTheirShapeAtTheirEdgeAndStretchWhenSwitchedOff) 
         ScopedGameDir dir;
         WriteWideHudScene(dir, c.widescreen);
         MessageBoxCapture boxes;
-        HudApp app;
+        hud_fixtures::HudSceneApp app;
         RunOptions options;
         options.frames = 2;
         options.fixedDtMs = 16;
@@ -143,7 +125,7 @@ TEST(Widescreen, FullScreenOnAServerThatCannotChangeModeFillsTheScreen) {
     // it, kept 4:3 with bars where the desktop's shape differs.
     dir.WriteVideoIni(800, 600, true);
     MessageBoxCapture boxes;
-    HudApp app;
+    hud_fixtures::HudSceneApp app;
     RunOptions options;
     options.frames = 2;
     options.fixedDtMs = 16;
