@@ -17,6 +17,7 @@
 #include "data/profile.h"
 #include "data/tour_list.h"
 #include "data/track_list.h"
+#include "front_end_waits.h"
 #include "frontend/career.h"
 #include "frontend/front_end.h"
 #include "gui/gui_manager.h"
@@ -36,19 +37,6 @@ const char* const kTour1 =
 const char* const kTour2 =
     "Tour\xE0"
     "2";
-
-bool InState(int state) {
-    return gFrontEnd.screenState == state;
-}
-
-void WaitForState(GameDriver& game, int state) {
-    game.WaitUntil([state] { return InState(state); }, "screen state " + std::to_string(state));
-}
-
-void WaitForRace(GameDriver& game) {
-    game.WaitUntil([] { return InState(kStateRacing) && gFrontEnd.RaceRunning(); },
-                   "the race to run");
-}
 
 // From the splash: slot 1's player chosen, the tournament in progress continued.
 void ContinueSlotOnesTournament(GameDriver& game) {

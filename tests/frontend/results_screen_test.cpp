@@ -11,6 +11,7 @@
 #include "core/extras.h"
 #include "data/profile.h"
 #include "data/track_list.h"
+#include "front_end_waits.h"
 #include "frontend/career.h"
 #include "frontend/front_end.h"
 #include "frontend/front_end_timing.h"
@@ -23,19 +24,6 @@
 #include "vehicle/race_car.h"
 
 namespace {
-
-bool InState(int state) {
-    return gFrontEnd.screenState == state;
-}
-
-void WaitForState(GameDriver& game, int state) {
-    game.WaitUntil([state] { return InState(state); }, "screen state " + std::to_string(state));
-}
-
-void WaitForRace(GameDriver& game) {
-    game.WaitUntil([] { return InState(kStateRacing) && gFrontEnd.RaceRunning(); },
-                   "the race to run");
-}
 
 TEST(ResultsScreen, AQuickRaceEndsOnATableOfEveryCarAndContinuesToTheRecordMessage) {
     GameDriver game;

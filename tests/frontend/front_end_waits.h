@@ -1,0 +1,20 @@
+#pragma once
+// Waits on the front end's screens for the tests that play through the menus.
+
+#include <string>
+
+#include "frontend/front_end.h"
+#include "support/game_driver.h"
+
+inline bool InState(int state) {
+    return gFrontEnd.screenState == state;
+}
+
+inline void WaitForState(GameDriver& game, int state) {
+    game.WaitUntil([state] { return InState(state); }, "screen state " + std::to_string(state));
+}
+
+inline void WaitForRace(GameDriver& game) {
+    game.WaitUntil([] { return InState(kStateRacing) && gFrontEnd.RaceRunning(); },
+                   "the race to run");
+}
