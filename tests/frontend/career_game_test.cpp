@@ -346,12 +346,7 @@ TEST_F(CareerGame, AQuickRaceLapFasterThanEveryEntryTopsTheTableWithTheRecordMes
     auto second = std::make_shared<std::string>();
     game.LeaveSplash();
     game.CreatePlayer(4, "Flo");
-    game.Click("IDGS_Quick");
-    WaitForState(game, kStateQuickCar);
-    game.Click("IDCS_Cont");
-    WaitForState(game, kStateQuickTrack);
-    game.Click("IDTS_Cont");
-    WaitForRace(game);
+    QuickRaceOnTheOfferedTrack(game);
     game.Do([second] {
         const RacerTime* table = TrackList[0].topRacers;
         *second = table[0].name.c_str();

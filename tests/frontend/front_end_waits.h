@@ -18,3 +18,14 @@ inline void WaitForRace(GameDriver& game) {
     game.WaitUntil([] { return InState(kStateRacing) && gFrontEnd.RaceRunning(); },
                    "the race to run");
 }
+
+// From the game-select screen: a quick race with the car and track on offer,
+// waited for until it runs.
+inline void QuickRaceOnTheOfferedTrack(GameDriver& game) {
+    game.Click("IDGS_Quick");
+    WaitForState(game, kStateQuickCar);
+    game.Click("IDCS_Cont");
+    WaitForState(game, kStateQuickTrack);
+    game.Click("IDTS_Cont");
+    WaitForRace(game);
+}

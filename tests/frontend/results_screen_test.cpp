@@ -30,12 +30,7 @@ TEST(ResultsScreen, AQuickRaceEndsOnATableOfEveryCarAndContinuesToTheRecordMessa
     game.CaptureFrames();
     game.LeaveSplash();
     game.CreatePlayer(1, "Ria");
-    game.Click("IDGS_Quick");
-    WaitForState(game, kStateQuickCar);
-    game.Click("IDCS_Cont");
-    WaitForState(game, kStateQuickTrack);
-    game.Click("IDTS_Cont");
-    WaitForRace(game);
+    QuickRaceOnTheOfferedTrack(game);
     // A one-lap race, started at once: the cars stand on the grid while the
     // test brings slot 2 and then the player over the line.
     game.Do([] {
@@ -162,10 +157,7 @@ TEST(ResultsScreen, TheSettingTurnsItOffAndTheOriginalScreenFollowsTheRace) {
     game.Folder().WriteFile(kExtrasFile, "ResultsScreen=0\n");
     game.LeaveSplash();
     game.CreatePlayer(1, "Off");
-    game.Click("IDGS_Quick");
-    game.Click("IDCS_Cont");
-    game.Click("IDTS_Cont");
-    WaitForRace(game);
+    QuickRaceOnTheOfferedTrack(game);
     game.PressKey(DIK_G);
     WaitForState(game, kStateGameSelect);
     game.Do([] {
