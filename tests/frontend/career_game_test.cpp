@@ -159,12 +159,7 @@ TEST_F(CareerGame, ANewPlayerFinishesAQuickRaceWithGAndKeepsTheRaceChoices) {
 TEST_F(CareerGame, TourOneIsWonRaceByRaceWithGAndItsUnlocksAreSaved) {
     game.LeaveSplash();
     game.CreatePlayer(2, "Winner");
-    game.Click("IDGS_Tour");
-    WaitForState(game, kStateTourCar);
-    game.Click("IDCS_Cont");
-    WaitForState(game, kStateTourDifficulty);
-    game.Click("IDSTD_Normal");
-    WaitForState(game, kStateTourSelect);
+    TournamentOnNormal(game);
     game.Do([] {
         EXPECT_EQ(Text("IDTSL_TourName"), "Tour 1");
         EXPECT_EQ(Text("IDTSL_TourTracks"), "Number of Tracks:  3");

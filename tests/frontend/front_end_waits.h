@@ -29,3 +29,14 @@ inline void QuickRaceOnTheOfferedTrack(GameDriver& game) {
     game.Click("IDTS_Cont");
     WaitForRace(game);
 }
+
+// From the game-select screen: a tournament with the car on offer, on Normal,
+// waited for until the tournament choice shows.
+inline void TournamentOnNormal(GameDriver& game) {
+    game.Click("IDGS_Tour");
+    WaitForState(game, kStateTourCar);
+    game.Click("IDCS_Cont");
+    WaitForState(game, kStateTourDifficulty);
+    game.Click("IDSTD_Normal");
+    WaitForState(game, kStateTourSelect);
+}

@@ -107,12 +107,7 @@ TEST(ResultsScreen, ATournamentRaceShowsPointsAndStandingsAndContinuesToTheNextR
     game.CaptureFrames();
     game.LeaveSplash();
     game.CreatePlayer(2, "Tam");
-    game.Click("IDGS_Tour");
-    WaitForState(game, kStateTourCar);
-    game.Click("IDCS_Cont");
-    WaitForState(game, kStateTourDifficulty);
-    game.Click("IDSTD_Normal");
-    WaitForState(game, kStateTourSelect);
+    TournamentOnNormal(game);
     game.Click("IDTSL_Cont");
     WaitForState(game, kStateTourRace);
     game.Click("IDTTS_Cont");
