@@ -10,7 +10,7 @@ make_game_folder "$folder" "$content_tool"
 rm -f "$folder/game.ini" "$folder/video.ini" "$folder/Log.txt"
 
 unset SDL_VIDEODRIVER
-"$(dirname "$0")/../support/with_xvfb.sh" "-screen 0 1280x1024x24" \
+with_xvfb "-screen 0 1280x1024x24" \
   "$game_binary" --game-dir "$folder" --no-dialogs --frames 60 --screenshot out.png
 
 

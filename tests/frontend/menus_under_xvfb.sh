@@ -14,7 +14,7 @@ rm -f "$folder/Log.txt"
 
 unset SDL_VIDEODRIVER
 export game_binary folder
-"$(dirname "$0")/../support/with_xvfb.sh" "-screen 0 1280x1024x24" bash -c '
+with_xvfb "-screen 0 1280x1024x24" bash -c '
   set -uo pipefail
   fail() { echo "FAIL: $*" >&2; kill "$game" 2>/dev/null; exit 1; }
   "$game_binary" --game-dir "$folder" --no-dialogs --frames 1000000 &

@@ -17,7 +17,7 @@ play_in_window "$folder"
 unset SDL_VIDEODRIVER
 # 312 frames of countdown, then a few frames of racing: the four cars at the
 # start, before any bonus can be taken (a Ghost Car would blink the car).
-"$(dirname "$0")/../support/with_xvfb.sh" "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
+with_xvfb "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
   --race "Countryside 1" --laps 1 --opponents 3 --difficulty 1 --autopilot --detail 5 \
   --fixed-dt 16 --seed 1 --frames 330 --screenshot shot.png >"$folder/standings.txt"
 [ -s "$folder/shot.png" ] || fail "no screenshot"

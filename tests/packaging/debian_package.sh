@@ -50,7 +50,7 @@ export HOME="$work/home" XDG_DATA_HOME="$work/xdg/data" XDG_CONFIG_HOME="$work/x
 mkdir -p "$HOME"
 before=$(cd "$root" && find . | sort | md5sum)
 unset SDL_VIDEODRIVER DUNMARROW_GAME_DIR
-(cd "$HOME" && "$(dirname "$0")/../support/with_xvfb.sh" "-screen 0 1024x768x24" "$root/usr/bin/dunmarrow" --no-dialogs \
+(cd "$HOME" && with_xvfb "-screen 0 1024x768x24" "$root/usr/bin/dunmarrow" --no-dialogs \
   --frames 30 --screenshot splash.png) || fail "the unpacked game failed"
 grep -qx 'Geometry was Loaded.' "$XDG_STATE_HOME/dunmarrow/Log.txt" || fail "the front end did not load"
 grep -qx 'Log finished' "$XDG_STATE_HOME/dunmarrow/Log.txt" || fail "no normal shutdown"

@@ -121,7 +121,7 @@ for pace in 5 9 15; do
   # reads look in the player's folders first.
   play_in_window "$XDG_CONFIG_HOME/dunmarrow"
   status=0
-  "$(dirname "$0")/../support/with_xvfb.sh" "-screen 0 1024x768x24" "$work/drive.sh" "$prefix/bin/dunmarrow" \
+  with_xvfb "-screen 0 1024x768x24" "$work/drive.sh" "$prefix/bin/dunmarrow" \
     "$work/elsewhere" "$pace" || status=$?
   [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || fail "the installed game failed ($status)"
   if [ "$status" -eq 0 ] && race_shown; then

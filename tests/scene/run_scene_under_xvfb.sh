@@ -23,7 +23,7 @@ End
 SCENE
 
 unset SDL_VIDEODRIVER
-"$(dirname "$0")/../support/with_xvfb.sh" "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
+with_xvfb "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
   --scene Data/Scenes/Viewer.txt --camera 0,1.5,0,0,0 --frames 10 --screenshot shot.png
 
 read -r r g b < <("$probe" "$folder/shot.png" 0.5 0.5)

@@ -20,4 +20,10 @@ play_in_window() {
     > "$1/video.ini"
 }
 
+# with_xvfb "SERVER ARGS" COMMAND...: COMMAND under an Xvfb of its own.
+support_folder="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+with_xvfb() {
+  "$support_folder/with_xvfb.sh" "$@"
+}
+
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -10,6 +10,7 @@ number_file=$(mktemp)
 # shellcheck disable=SC2086  # the server's arguments are words on purpose
 Xvfb -displayfd 3 -nolisten tcp $server_args 3>"$number_file" 2>"$number_file.log" &
 server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$number_file" "$number_file.log"' EXIT
 display=""
 for _ in $(seq 300); do
   display=$(tr -dc 0-9 <"$number_file")
@@ -20,13 +21,6 @@ done
 if [ -z "$display" ]; then
   echo "with_xvfb: Xvfb did not start" >&2
   cat "$number_file.log" >&2
-  kill "$server" 2>/dev/null
-  rm -f "$number_file" "$number_file.log"
   exit 1
 fi
 DISPLAY=":$display" "$@"
-status=$?
-kill "$server" 2>/dev/null
-wait "$server" 2>/dev/null
-rm -f "$number_file" "$number_file.log"
-exit "$status"

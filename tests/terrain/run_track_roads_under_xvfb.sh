@@ -28,7 +28,7 @@ calc() { awk "BEGIN { printf \"%.5f\", $1 }"; }
 # draw NAME SCENE CAMERA DETAIL: one screenshot, NAME.png in the shots folder.
 draw() {
   local log="$shots/$1.log"
-  "$(dirname "$0")/../support/with_xvfb.sh" "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
+  with_xvfb "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
     --scene "$2" --camera "$3" --detail "$4" --frames 4 --screenshot "$shots/$1.png" \
     > "$log" 2>&1 || { cat "$log"; fail "$1"; }
   ! grep -qE 'GFX type (TerraRoad|TerraDecal|TerraGlobalShadow|TerraProjShadow) not found' "$log" ||
@@ -150,9 +150,11 @@ for path in "$folder"/Data/Scenes/*_fwd.txt; do
   shot="$name-shadow-detail7"
   draw "$shot" "$scene" "$cx,$eye,$cz,0,-89.9" 7
   screen() { echo "$(calc "0.5 + 0.5 * 1.96261 * ($1 - $cx) / ($eye - $ground)") $(calc "0.5 - 0.5 * 2.47508 * ($2 - $cz) / ($eye - $ground)")"; }
-  read -r sr sg sb < <("$probe" "$shots/$shot.png" $(screen "$sx" "$sz"))
-  read -r lr lg lb < <("$probe" "$shots/$shot.png" $(screen "$lx" "$lz"))
-  echo "$name: object $h high at $cx $cz; shadow side $sr $sg $sb at $(screen "$sx" "$sz"), lit side $lr $lg $lb at $(screen "$lx" "$lz"); baked $dark against $lit"
+  shadow_at=$(screen "$sx" "$sz")
+  lit_at=$(screen "$lx" "$lz")
+  read -r sr sg sb < <("$probe" "$shots/$shot.png" $shadow_at)
+  read -r lr lg lb < <("$probe" "$shots/$shot.png" $lit_at)
+  echo "$name: object $h high at $cx $cz; shadow side $sr $sg $sb at $shadow_at, lit side $lr $lg $lb at $lit_at; baked $dark against $lit"
   [ $((lr + lg + lb)) -gt 60 ] || fail "$name: the lit side of the object is dark"
   [ $(((sr + sg + sb) * 10)) -lt $(((lr + lg + lb) * 6)) ] ||
     fail "$name: the ground beside the object is not darkened by its baked shadow"

@@ -16,7 +16,7 @@ camera="$x,$(awk -v y="$y" 'BEGIN{print y + 25}'),$z,-60,-25"
 echo "camera $camera"
 
 unset SDL_VIDEODRIVER
-"$(dirname "$0")/../support/with_xvfb.sh" "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
+with_xvfb "-screen 0 1024x768x24" "$game_binary" --game-dir "$folder" --no-dialogs \
   --scene "$scene" --camera "$camera" --frames 5 --screenshot shot.png
 
 # Clear of the HUD the race scene carries (dial, bonus icon and meter at the bottom).
