@@ -14,10 +14,11 @@ folder="$4"
 make_game_folder "$folder" "$content_tool"
 play_in_window "$folder"
 
-# shot NAME FRAMES: the last of FRAMES frames of a race with three opponents, 16 ms each.
+# shot NAME FRAMES [OPTION...]: the last of FRAMES frames of a race with three
+# opponents, 16 ms each.
 shot() {
   "$game_binary" --game-dir "$folder" --no-dialogs --race "Countryside 1" --laps 1 \
-    --opponents 3 --autopilot --fixed-dt 16 --seed 1 --frames "$2" \
+    --opponents 3 --autopilot --fixed-dt 16 --seed 1 --frames "$2" "${@:3}" \
     --screenshot "$folder/$1.png" >/dev/null 2>&1 || fail "the race for $1 did not run"
   [ -s "$folder/$1.png" ] || fail "no screenshot $1.png"
 }
@@ -32,6 +33,8 @@ shot step4 100
 shot step3_early 141
 shot step3_later 155
 shot racing 700
+# Against Easy opponents the field has drawn apart on the map by this frame.
+shot spread 1000 --difficulty 0
 
 # The countdown number in the content's amber at the screen's centre (kept
 # clear of the yellow stripes of the cars on the grid).
@@ -61,14 +64,14 @@ at_least "$race_right" 40 "the racing needle"
 at_most "$race_left" 5 "the racing needle on the left"
 
 # The mini-map's four dots: player red, opponents blue, green and yellow. On
-# the grid the player's dot covers the others. A few seconds into a long lap the
+# the grid the player's dot covers the others. Ten seconds into the race the
 # field is still close together, so opponents may sit under the player's dot or
 # each other's; at least one must show apart in its own colour.
 map="0.72 0.02 1.0 0.38"
 shown=0
 for dot in "player 255 48 32" "cpu1 48 128 255" "cpu2 64 208 64" "cpu3 240 208 32"; do
   set -- $dot
-  n=$(count racing $map "$2" "$3" "$4" 30)
+  n=$(count spread $map "$2" "$3" "$4" 30)
   grid=$(count step4 $map "$2" "$3" "$4" 30)
   echo "map dot $1: $n pixels racing, $grid on the grid"
   if [ "$1" = player ]; then

@@ -1,6 +1,6 @@
 // The content tool's six cars as the race reads them: each must stand on its
 // wheels, drawn touching the ground, and, at full throttle, stay level and
-// reach the speed its drive cap is designed for.
+// reach the speed its drive cap is designed for, a believable one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "data/car_list.h"
 #include "generator.h"
 #include "meshes/cars.h"
+#include "race/race_hud.h"
 #include "support/temp_dir.h"
 #include "vehicle/vehicle_fixture.h"
 
@@ -54,9 +55,14 @@ TEST_F(ContentCars, EveryCarDrivesLevelToItsDesignedTopSpeed) {
             worstPitch = std::fmax(worstPitch, std::fabs(car.bodyMatrix.m[0][1]));
         }
         // Both front wheels push with the drive force against a drag of 0.6 x speed;
-        // the springs and the grip take a fixed share of about 1.5 off it.
+        // the springs and the grip take little off it.
+        const float speed = car.body->GetVelocity().x;
         const float top = 2 * record.maxSpeed / 0.6f;
-        EXPECT_NEAR(car.body->GetVelocity().x, top, 0.07f * top);
+        EXPECT_NEAR(speed, top, 0.07f * top);
+        // A rally car's top speed on the readout, not a record car's.
+        const float kmh = SpeedReadoutValue(speed, 4.0f, SpeedUnit::kKilometresPerHour);
+        EXPECT_GT(kmh, 150.0f);
+        EXPECT_LT(kmh, 260.0f);
         EXPECT_LT(worstPitch, std::sin(4.0f * 0.017453292f));
         EXPECT_FALSE(car.blinking);
         sim.reset();

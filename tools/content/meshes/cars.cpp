@@ -62,7 +62,7 @@ std::vector<CarDesign> CarDesigns() {
                     0,
                     0};
     beemer.livery = {Argb(255, 30, 80, 190), Argb(255, 240, 240, 245), 0, 11};
-    beemer.maxSpeed = 7.8f, beemer.maxReverseSpeed = -5.0f, beemer.accel = 0.42f;
+    beemer.maxSpeed = 4.68f, beemer.maxReverseSpeed = -3.0f, beemer.accel = 0.42f;
     beemer.maxSteer = 0.56f, beemer.steer = 0.0022f, beemer.mass = 1.0f;
     beemer.voice = {4, 95, 0.25f, 0.35f};
     cars.push_back(beemer);
@@ -84,7 +84,7 @@ std::vector<CarDesign> CarDesigns() {
                   0,
                   1};
     mars.livery = {Argb(255, 196, 60, 30), Argb(255, 250, 200, 40), 1, 22};
-    mars.maxSpeed = 7.4f, mars.maxReverseSpeed = -5.5f, mars.accel = 0.56f;
+    mars.maxSpeed = 4.44f, mars.maxReverseSpeed = -3.3f, mars.accel = 0.56f;
     mars.maxSteer = 0.62f, mars.steer = 0.0028f, mars.mass = 0.8f;
     mars.voice = {2, 70, 0.6f, 0.5f};
     cars.push_back(mars);
@@ -106,7 +106,7 @@ std::vector<CarDesign> CarDesigns() {
                     0,
                     3};
     hauler.livery = {Argb(255, 40, 110, 60), Argb(255, 220, 210, 170), 3, 33};
-    hauler.maxSpeed = 8.4f, hauler.maxReverseSpeed = -4.5f, hauler.accel = 0.32f;
+    hauler.maxSpeed = 5.04f, hauler.maxReverseSpeed = -2.7f, hauler.accel = 0.32f;
     hauler.maxSteer = 0.46f, hauler.steer = 0.0017f, hauler.mass = 1.6f;
     hauler.voice = {8, 60, 0.35f, 0.9f};
     cars.push_back(hauler);
@@ -115,7 +115,7 @@ std::vector<CarDesign> CarDesigns() {
     trooper.shape = {BodyStyle::kSuv, 4.3f,  1.95f, 0.12f, 0.92f, -1.95f, 0.85f, 1.95f, 2.7f, 1.9f,
                      0.52f,           0.44f, 0.14f, 0,     2};
     trooper.livery = {Argb(255, 110, 115, 70), Argb(255, 70, 80, 50), 4, 44};
-    trooper.maxSpeed = 7.5f, trooper.maxReverseSpeed = -5.0f, trooper.accel = 0.36f;
+    trooper.maxSpeed = 4.5f, trooper.maxReverseSpeed = -3.0f, trooper.accel = 0.36f;
     // Quicker steering and a lighter body keep it on the road in corners.
     trooper.maxSteer = 0.56f, trooper.steer = 0.0024f, trooper.mass = 1.3f;
     trooper.voice = {6, 75, 0.45f, 0.7f};
@@ -141,7 +141,7 @@ std::vector<CarDesign> CarDesigns() {
     // A light, fast coupe: its wide track resists rolling over on landings and
     // its light body and quick steering keep it on the road in the tight
     // corners, where a heavier, slower-steering Comet left the road or rolled.
-    comet.maxSpeed = 8.8f, comet.maxReverseSpeed = -5.0f, comet.accel = 0.45f;
+    comet.maxSpeed = 5.28f, comet.maxReverseSpeed = -3.0f, comet.accel = 0.45f;
     comet.maxSteer = 0.56f, comet.steer = 0.0024f, comet.mass = 1.0f;
     comet.voice = {4, 120, 0.15f, 0.25f};
     cars.push_back(comet);
@@ -163,7 +163,7 @@ std::vector<CarDesign> CarDesigns() {
                     0,
                     1};
     scarab.livery = {Argb(255, 235, 235, 230), Argb(255, 200, 30, 40), 5, 66};
-    scarab.maxSpeed = 8.4f, scarab.maxReverseSpeed = -5.5f, scarab.accel = 0.5f;
+    scarab.maxSpeed = 5.04f, scarab.maxReverseSpeed = -3.3f, scarab.accel = 0.5f;
     // Tall: a wide track, a light body and a top drive of 13 keep it on its
     // wheels and on the road in corners.
     scarab.maxSteer = 0.55f, scarab.steer = 0.0024f, scarab.mass = 1.0f;
@@ -236,8 +236,8 @@ void GenerateCars(const ContentOptions& options, ContentOutput& out) {
                      {rx, wy, -s.track / 2}}};
         c.engineSound = d.EngineFile();
         c.engineBaseHz = 22050 * 0.75f;
-        c.engineTopHz = 22050 * (1.9f + d.maxSpeed / 19.0f);
-        c.speedRating = Rating(d.maxSpeed, 5.5f, 10.5f);
+        c.engineTopHz = 22050 * (1.9f + d.maxSpeed / 11.4f);
+        c.speedRating = Rating(d.maxSpeed, 3.3f, 6.3f);
         c.accelRating = Rating(d.accel / d.mass, 0.15f, 0.75f);
         c.handlingRating = Rating(d.maxSteer * d.steer * 1000 / d.mass, 0.4f, 2.3f);
         c.massRating = Rating(d.mass, 0.6f, 1.8f);

@@ -82,20 +82,21 @@ std::string Shown(std::string name) {
 
 std::vector<TrackDesign> TrackDesigns() {
     // The first three are open from the start; the rest are unlocked in tournaments.
-    // Loops of two to three kilometres: long sweepers, a few tight bends where
-    // the higher bend frequencies pile up, crests on the straights.
+    // Loops of about two kilometres, a lap of half a minute at believable
+    // speeds: long sweepers, a few tight bends where the higher bend
+    // frequencies pile up, crests on the straights.
     return {
-        Design("Countryside" + kBlank + "1", "countryside1", Theme::kCountryside, 191, 9.2f, 372,
+        Design("Countryside" + kBlank + "1", "countryside1", Theme::kCountryside, 145, 9.2f, 245,
                1.2f, 0.4f, 5, 18, 35, 2),
-        Design("Wild" + kBlank + "West" + kBlank + "1", "wildwest1", Theme::kWildWest, 191, 9.0f,
-               350, 1.0f, 0.5f, 5, 22, 30, 3),
-        Design("Greece", "greece", Theme::kGreece, 191, 9.2f, 372, 0.9f, 0.5f, 6, 30, 50, 2),
-        Design("Countryside" + kBlank + "2", "countryside2", Theme::kCountryside, 191, 9.2f, 370,
+        Design("Wild" + kBlank + "West" + kBlank + "1", "wildwest1", Theme::kWildWest, 151, 9.0f,
+               260, 1.0f, 0.5f, 5, 22, 30, 3),
+        Design("Greece", "greece", Theme::kGreece, 151, 9.2f, 260, 0.9f, 0.5f, 6, 30, 50, 2),
+        Design("Countryside" + kBlank + "2", "countryside2", Theme::kCountryside, 149, 9.2f, 259,
                1.25f, 0.45f, 5, 24, 40, 3),
-        Design("Wild" + kBlank + "West" + kBlank + "2", "wildwest2", Theme::kWildWest, 191, 9.2f,
-               375, 0.9f, 0.55f, 7, 26, 35, 3),
-        Design("Canyon", "canyon", Theme::kWildWest, 191, 9.2f, 365, 1.2f, 0.5f, 6, 10, 85, 2),
-        Design("Olympia", "olympia", Theme::kGreece, 195, 9.4f, 400, 1.1f, 0.55f, 7, 36, 55, 3),
+        Design("Wild" + kBlank + "West" + kBlank + "2", "wildwest2", Theme::kWildWest, 151, 9.2f,
+               262, 0.9f, 0.55f, 7, 26, 35, 3),
+        Design("Canyon", "canyon", Theme::kWildWest, 161, 9.2f, 285, 1.2f, 0.5f, 6, 10, 85, 2),
+        Design("Olympia", "olympia", Theme::kGreece, 155, 9.4f, 280, 1.1f, 0.55f, 7, 36, 55, 3),
     };
 }
 
