@@ -339,6 +339,9 @@ BulletSimulator::BulletSimulator(const PhysSizeInfo& sizes, PhysV3 gravity)
             &grid_, &terrainObject_, config_.getCollisionAlgorithmCreateFunc(a, b), swapped));
         dispatcher_->registerCollisionCreateFunc(a, b, gridSolids_.back().get());
     }
+    // Bounds fattened ahead of a moving body: a car refits its broadphase leaf
+    // (and looks for new pairs) every few dozen steps instead of every step.
+    broadphase_.m_prediction = 0.5f;
     world_ = std::make_unique<RaceWorld>(dispatcher_.get(), &broadphase_, &solver_, &config_);
     world_->setGravity(ToBt(gravity));
     world_->getSolverInfo().m_numIterations = kSolverIterations;
