@@ -176,6 +176,7 @@ static void PlaceBody(btRigidBody& body, PhysBodyCore& core, const btTransform& 
         body.setInterpolationWorldTransform(t);
     }
     core.world->updateSingleAabb(&body);
+    if (core.placements) ++*core.placements;
 }
 
 void PhysBody::SetPos(PhysV3 pos) {

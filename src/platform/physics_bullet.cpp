@@ -40,6 +40,12 @@ constexpr int kSolverIterations = 6;
 // Loose objects roll to a stop instead of rolling on for ever (a fallen post
 // on a slope), so they fall asleep.
 constexpr float kLooseRollingFriction = 0.1f;
+// A car's sensor lines ask the broadphase which bodies are near once in this
+// many steps, for a box this much larger than the lines: in four steps no
+// body closes 1 unit on another (that is 80 units a second between them),
+// and a body put somewhere new makes every line ask again.
+constexpr int kNearReuseSteps = 4;
+constexpr float kNearMargin = 1.0f;
 
 // Contacts against the terrain's internal edges get the face normal instead
 // of the edge's, so boxes do not trip over the seams between triangles.
@@ -88,30 +94,6 @@ struct SensorRay : btCollisionWorld::ClosestRayResultCallback {
     }
     const btCollisionObject* own_;
     const btCollisionObject* skip_;
-};
-
-// The bodies but the sensor's own and the terrain whose bounds meet a box: a
-// few at most, so each line is tested against them alone instead of walking
-// the broadphase once per line.
-struct NearBodies : btBroadphaseAabbCallback {
-    static constexpr int kMax = 16;
-    NearBodies(const btCollisionObject* own, const btCollisionObject* skip)
-        : own_(own), skip_(skip) {}
-    bool process(const btBroadphaseProxy* proxy) override {
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (object == own_ || object == skip_) return true;
-        if (count == kMax) {
-            overflow = true;
-            return false;
-        }
-        list[count++] = object;
-        return true;
-    }
-    const btCollisionObject* own_;
-    const btCollisionObject* skip_;
-    btCollisionObject* list[kMax];
-    int count = 0;
-    bool overflow = false;  // more than kMax: the lines walk the broadphase
 };
 
 // Bullet's world with the per-step passes trimmed to what the race uses:
@@ -270,6 +252,7 @@ private:
     void RemoveCore(PhysBodyCore& core);
     void ClearTerrain();
     void Step(float dt);
+    const NearBodies& BodiesNear(RigidImpl& body, const btVector3& lo, const btVector3& hi);
     void CastSensors(RigidImpl& body);
     void RunControllers(RigidImpl& body, float dt);
     void ReportContacts();
@@ -302,6 +285,7 @@ private:
 
     double pending_ = 0;  // simulated time owed by Advance(seconds)
     int64_t stepCount_ = 0;
+    int64_t placements_ = 0;  // bodies made, removed or put in place: near lists go stale
 };
 
 btDefaultCollisionConstructionInfo ConstructionInfo(const PhysSizeInfo& sizes) {
@@ -363,7 +347,9 @@ BulletSimulator::~BulletSimulator() {
 }
 
 void BulletSimulator::InitCore(PhysBodyCore& core, PhysBody* self, bool rigid) {
+    ++placements_;
     core.world = world_.get();
+    core.placements = &placements_;
     core.self = self;
     core.rigid = rigid;
     core.shape = std::make_unique<btEmptyShape>();
@@ -378,6 +364,7 @@ void BulletSimulator::InitCore(PhysBodyCore& core, PhysBody* self, bool rigid) {
 }
 
 void BulletSimulator::RemoveCore(PhysBodyCore& core) {
+    ++placements_;
     if (core.bt && core.bt->isInWorld()) world_->removeRigidBody(core.bt.get());
     // No sensor may keep pointing at a body that is gone.
     for (auto& body : rigid_)
@@ -425,6 +412,7 @@ void BulletSimulator::SetGravity(PhysV3 gravity) {
 }
 
 void BulletSimulator::ClearTerrain() {
+    ++placements_;
     if (terrain_ && terrain_->isInWorld()) world_->removeRigidBody(terrain_.get());
     terrain_.reset();
     terrainObject_ = nullptr;
@@ -534,6 +522,24 @@ void BulletSimulator::Step(float dt) {
     if (callback_) ReportContacts();
 }
 
+const NearBodies& BulletSimulator::BodiesNear(RigidImpl& body, const btVector3& lo,
+                                              const btVector3& hi) {
+    NearCache& cache = body.near;
+    const bool inside = lo.x() >= cache.lo.x() && lo.y() >= cache.lo.y() &&
+                        lo.z() >= cache.lo.z() && hi.x() <= cache.hi.x() &&
+                        hi.y() <= cache.hi.y() && hi.z() <= cache.hi.z();
+    if (inside && cache.placements == placements_ && stepCount_ - cache.step < kNearReuseSteps)
+        return cache.bodies;
+    const btVector3 margin(kNearMargin, kNearMargin, kNearMargin);
+    cache.lo = lo - margin;
+    cache.hi = hi + margin;
+    cache.bodies = NearBodies(body.core.bt.get(), grid_.Empty() ? nullptr : terrain_.get());
+    broadphase_.aabbTest(cache.lo, cache.hi, cache.bodies);
+    cache.step = stepCount_;
+    cache.placements = placements_;
+    return cache.bodies;
+}
+
 void BulletSimulator::CastSensors(RigidImpl& body) {
     const btTransform& t = body.core.bt->getWorldTransform();
     const btCollisionObject* skip = grid_.Empty() ? nullptr : terrain_.get();
@@ -548,8 +554,7 @@ void BulletSimulator::CastSensors(RigidImpl& body) {
         hi.setMax(from);
         hi.setMax(to);
     }
-    NearBodies near(body.core.bt.get(), skip);
-    broadphase_.aabbTest(lo, hi, near);
+    const NearBodies& near = BodiesNear(body, lo, hi);
     for (auto& s : body.sensors) {
         const btVector3 from = t * ToBt(s->pos_);
         const btVector3 to = from + t.getBasis() * ToBt(s->line_);

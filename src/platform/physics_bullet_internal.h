@@ -68,6 +68,7 @@ struct PhysBodyCore {
     static PhysBodyCore* Of(const PhysBody* body) { return body->core_; }
 
     btDiscreteDynamicsWorld* world = nullptr;
+    int64_t* placements = nullptr;  // the simulator's count of bodies made, removed or put in place
     PhysBody* self = nullptr;
     bool rigid = false;
     void* userData = nullptr;
@@ -79,6 +80,40 @@ struct PhysBodyCore {
 
 namespace phys_bullet {
 
+// The bodies but the sensor's own and the terrain whose bounds meet a box: a
+// few at most, so each line is tested against them alone instead of walking
+// the broadphase once per line.
+struct NearBodies : btBroadphaseAabbCallback {
+    static constexpr int kMax = 16;
+    NearBodies() = default;
+    NearBodies(const btCollisionObject* own, const btCollisionObject* skip)
+        : own_(own), skip_(skip) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (object == own_ || object == skip_) return true;
+        if (count == kMax) {
+            overflow = true;
+            return false;
+        }
+        list[count++] = object;
+        return true;
+    }
+    const btCollisionObject* own_ = nullptr;
+    const btCollisionObject* skip_ = nullptr;
+    btCollisionObject* list[kMax] = {};
+    int count = 0;
+    bool overflow = false;  // more than kMax: the lines walk the broadphase
+};
+
+// The last broadphase answer for a body's sensor lines, reused while the
+// lines stay inside the box it was asked for.
+struct NearCache {
+    btVector3 lo{1, 1, 1}, hi{0, 0, 0};  // empty: the first step asks
+    int64_t step = 0;
+    int64_t placements = -1;
+    NearBodies bodies;
+};
+
 struct RigidImpl : PhysRigidBody {
     RigidImpl() { core_ = &core; }
     PhysBodyCore core;
@@ -87,6 +122,7 @@ struct RigidImpl : PhysRigidBody {
     PhysV3 force, torque;  // persistent, SetForce/SetTorque
     std::vector<std::unique_ptr<SensorImpl>> sensors;
     std::vector<std::unique_ptr<ControllerImpl>> controllers;
+    NearCache near;
 };
 
 struct AnimatedImpl : PhysAnimatedBody {

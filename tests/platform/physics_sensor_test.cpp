@@ -198,6 +198,58 @@ TEST(PhysSensor, SeesOtherBodiesButNotItsOwn) {
     }
 }
 
+// A line asks the broadphase for the bodies near it only now and then; a body
+// that has come under it since must still be seen on the next step, however
+// it got there.
+TEST(PhysSensor, SeesABodyThatCameUnderItSinceTheLastStep) {
+    auto sim = MakeSimulator({0, 0, 0});
+    TestTerrain terrain(9, 9, 2.0f, 2.0f, 0.0f, false);
+    ASSERT_TRUE(terrain.Install(*sim, true));
+    PhysRigidBody* car = AddBox(*sim, {1, 0.2f, 1}, 1, {4.5f, 0.9f, 4.5f});
+    PhysSensor* sensor = car->AddSensor();
+    sensor->SetLineSensor({0, 0, 0}, {0, -1, 0});
+    const auto step = [&] {
+        car->SetVelocity({});
+        sim->Advance(kPhysStep, 1);
+    };
+    step();
+    ASSERT_TRUE(sensor->DetectsTerrain());
+
+    // Made after the line last looked.
+    PhysAnimatedBody* block = AddFixedBox(*sim, {1, 1, 1}, {4.5f, 0.0f, 4.5f});
+    step();
+    EXPECT_EQ(sensor->GetDetectAnimatedBody(), block);
+    // Put under it from far away, long after the line last saw it near.
+    block->SetPos({-30, 0, 4.5f});
+    for (int i = 0; i < 8; ++i) step();
+    EXPECT_TRUE(sensor->DetectsTerrain());
+    block->SetPos({4.5f, 0.0f, 4.5f});
+    step();
+    EXPECT_EQ(sensor->GetDetectAnimatedBody(), block);
+    // Gone again: the ground answers.
+    sim->FreeAnimatedBody(block);
+    step();
+    EXPECT_TRUE(sensor->DetectsTerrain());
+
+    // A loose box flying in under the line at 20 units a second, clear of the
+    // ground and of the car: seen on every step it is under the line.
+    PhysRigidBody* box = AddBox(*sim, {1, 0.6f, 1}, 1, {1.0f, 0.4f, 4.5f});
+    box->SetVelocity({20, 0, 0});
+    int under = 0;
+    for (int i = 0; i < 160; ++i) {
+        const float x = box->GetPos().x;  // where the line finds it this step
+        step();
+        SCOPED_TRACE(x);
+        if (x > 4.05f && x < 4.95f) {
+            ++under;
+            EXPECT_EQ(sensor->GetDetectRigidBody(), box);
+        } else if (x < 3.95f || x > 5.05f) {
+            EXPECT_TRUE(sensor->DetectsTerrain());
+        }
+    }
+    EXPECT_GT(under, 10);
+}
+
 TEST(PhysTerrain, MeshFollowsTheGridOrderAndSplits) {
     // Three columns by two rows of vertices: cells (0,0) then (1,0), columns outer.
     TestTerrain terrain(3, 2, 1, 1, 0, false);
