@@ -100,6 +100,12 @@ bool IsDxt(D3DFORMAT format) {
            format == D3DFMT_DXT4 || format == D3DFMT_DXT5;
 }
 
+// Compressed pictures, and the 16-bit ones a device without compression
+// takes: both have their mip chains made at load, the slow part of a track's.
+bool Storable(D3DFORMAT format) {
+    return IsDxt(format) || format == D3DFMT_R5G6B5;
+}
+
 bool ReadCachedFile(const std::string& path, std::vector<BYTE>* bytes) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
@@ -118,7 +124,7 @@ bool ReadCachedFile(const std::string& path, std::vector<BYTE>* bytes) {
 }  // namespace
 
 bool PictureCacheable(const PictureRequest& request) {
-    return IsDxt(request.format) && request.usage == 0;
+    return Storable(request.format) && request.usage == 0;
 }
 
 PictureCacheKey PictureCacheKeyFor(const std::vector<BYTE>& source, const PictureRequest& request) {
@@ -205,7 +211,7 @@ bool LoadCachedPicture(IDirect3DDevice8* device, const PictureCacheKey& key,
 void StoreCachedPicture(const PictureCacheKey& key, D3DFORMAT format, UINT width, UINT height,
                         const std::vector<std::vector<BYTE>>& levels,
                         const D3DXIMAGE_INFO& sourceInfo) {
-    if (key.path.empty() || !IsDxt(format) || levels.empty()) return;
+    if (key.path.empty() || !Storable(format) || levels.empty()) return;
     size_t total = kDdsHeaderBytes;
     for (const std::vector<BYTE>& level : levels) total += level.size();
     std::vector<BYTE> out(kDdsHeaderBytes, 0);
@@ -229,8 +235,16 @@ void StoreCachedPicture(const PictureCacheKey& key, D3DFORMAT format, UINT width
     Put32(tag + 36, uint32_t(sourceInfo.Format));
     Put32(tag + 40, uint32_t(sourceInfo.ImageFileFormat));
     Put32(&out[76], 32);
-    Put32(&out[80], 0x4);  // a FourCC format
-    Put32(&out[84], uint32_t(format));
+    if (IsDxt(format)) {
+        Put32(&out[80], 0x4);  // a FourCC format
+        Put32(&out[84], uint32_t(format));
+    } else {
+        Put32(&out[80], 0x40);  // RGB in 5, 6 and 5 bits
+        Put32(&out[88], 16);
+        Put32(&out[92], 0xF800);
+        Put32(&out[96], 0x7E0);
+        Put32(&out[100], 0x1F);
+    }
     Put32(&out[108], 0x1000 | 0x8 | 0x400000);  // texture, complex, mip-mapped
     for (const std::vector<BYTE>& level : levels) out.insert(out.end(), level.begin(), level.end());
 

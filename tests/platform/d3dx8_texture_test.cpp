@@ -435,67 +435,72 @@ std::vector<std::filesystem::path> CachedFiles(const std::string& folder) {
 
 }  // namespace
 
-TEST_F(D3DXTextureTest, CompressedPicturesAreKeptAndServedAgainOnlyForTheSameFile) {
-    const std::string folder = dir_.Path() + "/cache";
-    const std::string previous = SetPictureCacheFolderForTesting(folder);
-    D3DXIMAGE_INFO first{}, again{};
-    IDirect3DTexture8* converted =
-        LoadFile("c.bmp", AsString(formats::WriteBmp(Quadrants())), D3DFMT_DXT1, 0, 0, &first);
-    ASSERT_NE(converted, nullptr);
-    const std::vector<std::string> levels = StoredLevels(converted);
-    converted->Release();
-    ASSERT_EQ(levels.size(), 5u);  // 16 x 8 down to 1 x 1
-    std::vector<std::filesystem::path> files = CachedFiles(folder);
-    ASSERT_EQ(files.size(), 1u);
+// Converted pictures, compressed or in the 16 bits a device without compression
+// takes, are kept with their mip chains.
+TEST_F(D3DXTextureTest, ConvertedPicturesAreKeptAndServedAgainOnlyForTheSameFile) {
+    for (const D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_R5G6B5}) {
+        SCOPED_TRACE(format);
+        const std::string folder = dir_.Path() + "/cache" + std::to_string(format);
+        const std::string previous = SetPictureCacheFolderForTesting(folder);
+        D3DXIMAGE_INFO first{}, again{};
+        IDirect3DTexture8* converted =
+            LoadFile("c.bmp", AsString(formats::WriteBmp(Quadrants())), format, 0, 0, &first);
+        ASSERT_NE(converted, nullptr);
+        const std::vector<std::string> levels = StoredLevels(converted);
+        converted->Release();
+        ASSERT_EQ(levels.size(), 5u);  // 16 x 8 down to 1 x 1
+        std::vector<std::filesystem::path> files = CachedFiles(folder);
+        ASSERT_EQ(files.size(), 1u);
 
-    // The second load takes the stored levels as they are, and tells of the source file.
-    IDirect3DTexture8* cached =
-        LoadFile("c.bmp", AsString(formats::WriteBmp(Quadrants())), D3DFMT_DXT1, 0, 0, &again);
-    ASSERT_NE(cached, nullptr);
-    EXPECT_EQ(StoredLevels(cached), levels);
-    cached->Release();
-    EXPECT_EQ(again.Width, 16u);
-    EXPECT_EQ(again.Height, 8u);
-    EXPECT_EQ(again.Format, first.Format);
-    EXPECT_EQ(again.ImageFileFormat, D3DXIFF_BMP);
+        // The second load takes the stored levels as they are, and tells of the source file.
+        IDirect3DTexture8* cached =
+            LoadFile("c.bmp", AsString(formats::WriteBmp(Quadrants())), format, 0, 0, &again);
+        ASSERT_NE(cached, nullptr);
+        EXPECT_EQ(StoredLevels(cached), levels);
+        cached->Release();
+        EXPECT_EQ(again.Width, 16u);
+        EXPECT_EQ(again.Height, 8u);
+        EXPECT_EQ(again.Format, first.Format);
+        EXPECT_EQ(again.ImageFileFormat, D3DXIFF_BMP);
 
-    // Proof that it came from the cache: a block changed there shows up.
-    std::string entry;
-    {
-        std::ifstream in(files[0], std::ios::binary);
-        entry.assign(std::istreambuf_iterator<char>(in), {});
+        // Proof that it came from the cache: a block changed there shows up.
+        std::string entry;
+        {
+            std::ifstream in(files[0], std::ios::binary);
+            entry.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_GT(entry.size(), 136u);
+        std::string marked = entry;
+        marked[128] = char(~marked[128]);
+        std::ofstream(files[0], std::ios::binary) << marked;
+        IDirect3DTexture8* served =
+            LoadFile("c.bmp", AsString(formats::WriteBmp(Quadrants())), format);
+        ASSERT_NE(served, nullptr);
+        EXPECT_EQ(StoredLevels(served)[0][0], marked[128]);
+        served->Release();
+
+        // A cut entry is converted again and replaced.
+        std::ofstream(files[0], std::ios::binary) << entry.substr(0, 140);
+        IDirect3DTexture8* redone =
+            LoadFile("c.bmp", AsString(formats::WriteBmp(Quadrants())), format);
+        ASSERT_NE(redone, nullptr);
+        EXPECT_EQ(StoredLevels(redone), levels);
+        redone->Release();
+        EXPECT_EQ(std::filesystem::file_size(files[0]), entry.size());
+
+        // A changed file under the same name is converted anew, never served the old picture.
+        formats::Image green(16, 8, kGreen);
+        IDirect3DTexture8* changed = LoadFile("c.bmp", AsString(formats::WriteBmp(green)), format);
+        ASSERT_NE(changed, nullptr);
+        EXPECT_EQ(Argb(ReadLevel(changed, 0), 0, 0), kGreen);
+        changed->Release();
+        EXPECT_EQ(CachedFiles(folder).size(), 2u);
+
+        // Pictures kept in their own format are not cached: nothing is converted.
+        IDirect3DTexture8* plain = LoadFile("d.bmp", AsString(formats::WriteBmp(Quadrants())));
+        ASSERT_NE(plain, nullptr);
+        plain->Release();
+        EXPECT_EQ(CachedFiles(folder).size(), 2u);
+        SetPictureCacheFolderForTesting(previous);
     }
-    ASSERT_GT(entry.size(), 136u);
-    std::string marked = entry;
-    marked[128] = char(~marked[128]);
-    std::ofstream(files[0], std::ios::binary) << marked;
-    IDirect3DTexture8* served =
-        LoadFile("c.bmp", AsString(formats::WriteBmp(Quadrants())), D3DFMT_DXT1);
-    ASSERT_NE(served, nullptr);
-    EXPECT_EQ(StoredLevels(served)[0][0], marked[128]);
-    served->Release();
-
-    // A cut entry is converted again and replaced.
-    std::ofstream(files[0], std::ios::binary) << entry.substr(0, 140);
-    IDirect3DTexture8* redone =
-        LoadFile("c.bmp", AsString(formats::WriteBmp(Quadrants())), D3DFMT_DXT1);
-    ASSERT_NE(redone, nullptr);
-    EXPECT_EQ(StoredLevels(redone), levels);
-    redone->Release();
-    EXPECT_EQ(std::filesystem::file_size(files[0]), entry.size());
-
-    // A changed file under the same name is converted anew, never served the old picture.
-    formats::Image green(16, 8, kGreen);
-    IDirect3DTexture8* changed = LoadFile("c.bmp", AsString(formats::WriteBmp(green)), D3DFMT_DXT1);
-    ASSERT_NE(changed, nullptr);
-    EXPECT_EQ(Argb(ReadLevel(changed, 0), 0, 0), kGreen);
-    changed->Release();
-    EXPECT_EQ(CachedFiles(folder).size(), 2u);
-
-    // Pictures kept in their own format are not cached: nothing is converted.
-    IDirect3DTexture8* plain = LoadFile("d.bmp", AsString(formats::WriteBmp(Quadrants())));
-    ASSERT_NE(plain, nullptr);
-    plain->Release();
-    EXPECT_EQ(CachedFiles(folder).size(), 2u);
-    SetPictureCacheFolderForTesting(previous);
 }
