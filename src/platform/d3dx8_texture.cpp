@@ -98,12 +98,8 @@ HRESULT FillFace(const ImageFile& image, const BYTE* file, UINT face, D3DCOLOR c
                 return D3DERR_INVALIDCALL;
             }
             if (converted) {
-                // Compressed rows are rows of 4 x 4 blocks; 16-bit ones rows of pixels.
-                DdsLayout stored;
-                stored.format = top.Format;
-                if (top.Format == D3DFMT_R5G6B5) stored.bitCount = 16;
-                stored.width = top.Width;
-                stored.height = top.Height;
+                // Compressed rows are rows of 4 x 4 blocks.
+                const DdsLayout stored = DdsLayoutFor(top.Format, top.Width, top.Height);
                 const size_t pitch = stored.LevelPitch(l), rows = stored.LevelRows(l);
                 converted->emplace_back(pitch * rows);
                 for (size_t row = 0; row < rows; ++row) {

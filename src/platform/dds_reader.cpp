@@ -163,6 +163,20 @@ void DecodeInterpolatedAlpha(const BYTE* block, BYTE rgba[64]) {
 
 }  // namespace
 
+DdsLayout DdsLayoutFor(D3DFORMAT format, UINT width, UINT height) {
+    DdsLayout layout;
+    layout.format = format;
+    layout.width = width;
+    layout.height = height;
+    for (const MaskFormat& f : kExactFormats) {
+        if (f.format != format) continue;
+        layout.bitCount = f.bits;
+        layout.redMask = f.r, layout.greenMask = f.g, layout.blueMask = f.b, layout.alphaMask = f.a;
+        layout.hasAlpha = f.a != 0;
+    }
+    return layout;
+}
+
 UINT DxtBlockBytes(D3DFORMAT format) {
     return format == D3DFMT_DXT1 ? 8 : 16;
 }

@@ -33,6 +33,10 @@ struct DdsLayout {
     size_t ImageOffset(UINT face, UINT level) const;
 };
 
+// How a texture of `format` is stored in a DDS file: the bit count and masks
+// of an uncompressed format the reader takes as it is, none for DXT.
+DdsLayout DdsLayoutFor(D3DFORMAT format, UINT width, UINT height);
+
 // Reads the header and checks that every face and level it declares lies
 // inside the buffer. False with a short reason on anything else.
 bool ParseDds(const BYTE* data, size_t size, DdsLayout* layout, const char** error);

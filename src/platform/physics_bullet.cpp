@@ -252,7 +252,8 @@ private:
     void RemoveCore(PhysBodyCore& core);
     void ClearTerrain();
     void Step(float dt);
-    const NearBodies& BodiesNear(RigidImpl& body, const btVector3& lo, const btVector3& hi);
+    const NearBodies& BodiesNear(RigidImpl& body, const btCollisionObject* skip,
+                                 const btVector3& lo, const btVector3& hi);
     void CastSensors(RigidImpl& body);
     void RunControllers(RigidImpl& body, float dt);
     void ReportContacts();
@@ -522,8 +523,8 @@ void BulletSimulator::Step(float dt) {
     if (callback_) ReportContacts();
 }
 
-const NearBodies& BulletSimulator::BodiesNear(RigidImpl& body, const btVector3& lo,
-                                              const btVector3& hi) {
+const NearBodies& BulletSimulator::BodiesNear(RigidImpl& body, const btCollisionObject* skip,
+                                              const btVector3& lo, const btVector3& hi) {
     NearCache& cache = body.near;
     const bool inside = lo.x() >= cache.lo.x() && lo.y() >= cache.lo.y() &&
                         lo.z() >= cache.lo.z() && hi.x() <= cache.hi.x() &&
@@ -533,7 +534,7 @@ const NearBodies& BulletSimulator::BodiesNear(RigidImpl& body, const btVector3& 
     const btVector3 margin(kNearMargin, kNearMargin, kNearMargin);
     cache.lo = lo - margin;
     cache.hi = hi + margin;
-    cache.bodies = NearBodies(body.core.bt.get(), grid_.Empty() ? nullptr : terrain_.get());
+    cache.bodies = NearBodies(body.core.bt.get(), skip);
     broadphase_.aabbTest(cache.lo, cache.hi, cache.bodies);
     cache.step = stepCount_;
     cache.placements = placements_;
@@ -554,7 +555,7 @@ void BulletSimulator::CastSensors(RigidImpl& body) {
         hi.setMax(from);
         hi.setMax(to);
     }
-    const NearBodies& near = BodiesNear(body, lo, hi);
+    const NearBodies& near = BodiesNear(body, skip, lo, hi);
     for (auto& s : body.sensors) {
         const btVector3 from = t * ToBt(s->pos_);
         const btVector3 to = from + t.getBasis() * ToBt(s->line_);

@@ -235,15 +235,17 @@ void StoreCachedPicture(const PictureCacheKey& key, D3DFORMAT format, UINT width
     Put32(tag + 36, uint32_t(sourceInfo.Format));
     Put32(tag + 40, uint32_t(sourceInfo.ImageFileFormat));
     Put32(&out[76], 32);
-    if (IsDxt(format)) {
+    const DdsLayout stored = DdsLayoutFor(format, width, height);
+    if (stored.bitCount == 0) {
         Put32(&out[80], 0x4);  // a FourCC format
         Put32(&out[84], uint32_t(format));
     } else {
-        Put32(&out[80], 0x40);  // RGB in 5, 6 and 5 bits
-        Put32(&out[88], 16);
-        Put32(&out[92], 0xF800);
-        Put32(&out[96], 0x7E0);
-        Put32(&out[100], 0x1F);
+        Put32(&out[80], 0x40 | (stored.hasAlpha ? 0x1 : 0));  // RGB, with alpha or not
+        Put32(&out[88], stored.bitCount);
+        Put32(&out[92], stored.redMask);
+        Put32(&out[96], stored.greenMask);
+        Put32(&out[100], stored.blueMask);
+        Put32(&out[104], stored.alphaMask);
     }
     Put32(&out[108], 0x1000 | 0x8 | 0x400000);  // texture, complex, mip-mapped
     for (const std::vector<BYTE>& level : levels) out.insert(out.end(), level.begin(), level.end());
