@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "formats/bmp_tga.h"
+#include "formats/codecs.h"
 #include "frontend/race_launch.h"
 #include "meshes/mesh_builder.h"
 #include "render/texture_cache.h"
@@ -27,6 +30,7 @@
 #include "terra_fixtures.h"
 #include "terra_folder.h"
 #include "terrain/companions/global_terra_shadow.h"
+#include "terrain/companions/terra_layer.h"
 #include "terrain/companions/terra_shadow.h"
 #include "video/video_system.h"
 
@@ -64,16 +68,32 @@ std::string CasterRecord(const Caster& c) {
     return text + "End\n";
 }
 
-// A flat terrain at height 0, 9 x 9 vertices over 80 x 80 units, all white.
-std::string ShadowScene(const std::vector<Caster>& casters, bool globalShadow) {
+// A flat terrain at height 0, 9 x 9 vertices over 80 x 80 units, all white,
+// with the given companion records.
+std::string ShadowScene(const std::vector<Caster>& casters, const std::string& companions) {
     const std::string ground = TerraBlock({"white.bmp"}, 80, 80, 9, 9, [](int, int) {
         return GroundVertex{1, 0};
     });
     std::string text = "SceneObjects Begin\n Terra Terra Begin\n" + ground + " End\n";
-    if (globalShadow) text += " GFX Begin\n  TerraGlobalShadow Begin End\n End\n";
+    if (!companions.empty()) text += " GFX Begin\n" + companions + " End\n";
     for (const Caster& c : casters) text += CasterRecord(c);
     text += "End\nSceneControllers Begin End\nPostEffects Begin End\n";
     return std::to_string(1 + casters.size()) + "\n" + text;
+}
+
+std::string ShadowScene(const std::vector<Caster>& casters, bool globalShadow) {
+    return ShadowScene(casters, std::string(globalShadow ? "  TerraGlobalShadow Begin End\n" : ""));
+}
+
+// A 64 x 64 layer picture, one colour with a rectangle of texels in another.
+// The layer spans 90 units from x = -40 and from z = 40: texel t lies at
+// -40 + t * 90 / 64 across and 40 - t * 90 / 64 down.
+std::string LayerPicture(uint32_t outside, uint32_t inside, int x0, int y0, int x1, int y1) {
+    formats::Image image(64, 64, outside);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) image.Set(x, y, inside);
+    }
+    return AsString(formats::WriteJpg(image, 100));
 }
 
 void WriteGameFolder(const ScopedGameDir& dir) {
@@ -135,10 +155,13 @@ public:
     // Brightness (0..255, red) of the ground at a world point in a kept frame.
     int Ground(int frame, float x, float z) const { return GroundIn(frames.at(frame), x, z); }
     static int GroundIn(const CapturedFrame& frame, float x, float z) {
+        return GroundColourIn(frame, x, z).r;
+    }
+    static Rgb GroundColourIn(const CapturedFrame& frame, float x, float z) {
         const float m11 = 1 / std::tan(0.94247776f / 2), m22 = 1 / std::tan(0.7679449f / 2);
         const float fx = 0.5f + 0.5f * m11 * x / kCameraHeight;
         const float fy = 0.5f - 0.5f * m22 * z / kCameraHeight;
-        return frame.At(fx, fy).r;
+        return frame.At(fx, fy);
     }
 
 private:
@@ -216,6 +239,99 @@ TEST_F(TerraShadowTest, BakedShadowsDarkenTheGroundByTheSilhouetteGreyAndMultipl
     EXPECT_EQ(bakes, 1);
     EXPECT_EQ(skipped, 1);
     EXPECT_TRUE(dir_.Exists("Texture/TerraLayers/ShQuad0.bmp"));
+}
+
+// The baked shadow and a layer drawn right after it on the same ground both
+// multiply it, so the layer's pass multiplies the shadow in too: the picture
+// is the one the two passes drew, with or without the layer's mask.
+TEST_F(TerraShadowTest, ALayerRightAfterTheBakedShadowDrawsItInItsOwnPassWithTheSamePicture) {
+    // Darkens the ground east of x = 5 by half.
+    dir_.WriteFile("Texture/TerraLayers/shade0.jpg",
+                   LayerPicture(0xFFFFFFFF, 0xFF808080, 32, 0, 64, 64));
+    // A yellow stamp over x -28.75..-6.25, z 28.75..6.25.
+    dir_.WriteFile("Texture/TerraLayers/stamp0.jpg",
+                   LayerPicture(0xFF000000, 0xFFFFFF00, 8, 8, 24, 24));
+    dir_.WriteFile("Texture/TerraLayers/stampmask0.jpg",
+                   LayerPicture(0xFF000000, 0xFFFFFFFF, 8, 8, 24, 24));
+    const std::vector<Caster> casters = {{"west", -20, 20}, {"east", 20, 20}};
+    const std::string shadow = "  TerraGlobalShadow Begin End\n";
+    const std::string shade = "  TerraLayer Begin shade none End\n";
+    const std::string stamp = "  TerraLayer Begin stamp stampmask End\n";
+
+    struct Drawn {
+        CapturedFrame frame;
+        bool folded = false;
+    };
+    auto draw = [&](const std::string& companions) {
+        ShadowApp app;
+        app.scene = ShadowScene(casters, companions);
+        Drawn drawn;
+        app.step = [&](int frame) {
+            if (frame != 2) return;
+            const TNode* terra = gSceneManager.FindNode("Terra").node;
+            for (const TNode_GFX* gfx : terra->companions) {
+                if (gfx->GetDesc() == &kGlobalTerraShadowDesc)
+                    drawn.folded =
+                        static_cast<const TNode_GFX_GlobalTerraShadow*>(gfx)->FoldedIntoLayer();
+            }
+        };
+        Run(app, 3);
+        if (!app.frames.empty()) drawn.frame = app.frames.rbegin()->second;
+        return drawn;
+    };
+    const Drawn shadowThenShade = draw(shadow + shade);
+    const Drawn shadeThenShadow = draw(shade + shadow);
+    const Drawn shadowThenStamp = draw(shadow + stamp);
+    EXPECT_TRUE(shadowThenShade.folded);
+    EXPECT_FALSE(shadeThenShadow.folded);
+    EXPECT_TRUE(shadowThenStamp.folded);
+    for (const Drawn* drawn : {&shadowThenShade, &shadeThenShadow, &shadowThenStamp})
+        ASSERT_EQ(drawn->frame.width, 800u);
+
+    // Multiplying is multiplying in either order: the folded pass and the two
+    // passes agree all over the frame but for rounding.
+    int largest = 0;
+    for (size_t i = 0; i < shadowThenShade.frame.rgba.size(); ++i) {
+        if (i % 4 == 3) continue;
+        largest = std::max(largest, std::abs(int(shadowThenShade.frame.rgba[i]) -
+                                             int(shadeThenShadow.frame.rgba[i])));
+    }
+    EXPECT_LE(largest, 3);
+
+    const CapturedFrame& shaded = shadowThenShade.frame;
+    const int open = ShadowApp::GroundIn(shaded, -10, -10);
+    ASSERT_GT(open, 150);
+    const struct {
+        const char* where;
+        float x, z;
+        float expected;  // of the open ground
+    } probes[] = {
+        {"the west box's shadow", -20 + kShadowReach, 20 + kShadowReach, kUnderSilhouette},
+        {"half shade", 25, -10, 0.5f},
+        {"the east box's shadow in half shade", 20 + kShadowReach, 20 + kShadowReach,
+         0.5f * kUnderSilhouette},
+    };
+    for (const auto& probe : probes) {
+        EXPECT_NEAR(ShadowApp::GroundIn(shaded, probe.x, probe.z), open * probe.expected, 12)
+            << probe.where;
+    }
+
+    // The stamp replaces the ground, the shadow on it included; elsewhere the
+    // shadow darkens the ground as before.
+    const CapturedFrame& stamped = shadowThenStamp.frame;
+    const Rgb onStamp = ShadowApp::GroundColourIn(stamped, -25, 10);
+    const Rgb shadowOnStamp =
+        ShadowApp::GroundColourIn(stamped, -20 + kShadowReach, 20 + kShadowReach);
+    for (const Rgb& seen : {onStamp, shadowOnStamp}) {
+        EXPECT_GT(seen.r, 200);
+        EXPECT_GT(seen.g, 200);
+        EXPECT_LT(seen.b, 40);
+    }
+    EXPECT_NEAR(shadowOnStamp.r, onStamp.r, 8);
+    const int openBeside = ShadowApp::GroundIn(stamped, -10, -10);
+    EXPECT_NEAR(openBeside, open, 12);
+    EXPECT_NEAR(ShadowApp::GroundIn(stamped, 20 + kShadowReach, 20 + kShadowReach),
+                openBeside * kUnderSilhouette, 12);
 }
 
 // A race run with --no-render draws nothing: a bake would only cost it time.

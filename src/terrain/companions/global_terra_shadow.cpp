@@ -18,6 +18,7 @@
 #include "render/view_frustum.h"
 #include "scene/scene_manager.h"
 #include "terrain/companions/shadow_light.h"
+#include "terrain/companions/terra_layer.h"
 
 const GfxDesc<TNode_GFX_GlobalTerraShadow> kGlobalTerraShadowDesc("TerraGlobalShadow", "Terra");
 
@@ -417,8 +418,18 @@ void TNode_GFX_GlobalTerraShadow::FindShadowedBlocks() {
     }
 }
 
+bool TNode_GFX_GlobalTerraShadow::FoldedIntoLayer() const {
+    if (!owner) return false;
+    const std::vector<TNode_GFX*>& list = owner->companions;
+    const auto at = std::find(list.begin(), list.end(), this);
+    if (at == list.end() || at + 1 == list.end()) return false;
+    const TNode_GFX* next = *(at + 1);
+    return next && next->GetDesc() == &kTerraLayerDesc &&
+           static_cast<const TNode_GFX_TerraLayer*>(next)->FoldedShadow() == this;
+}
+
 void TNode_GFX_GlobalTerraShadow::Render(IDirect3DDevice8* device) {
-    if (!device || quads.empty()) return;
+    if (!device || quads.empty() || FoldedIntoLayer()) return;
     DWORD lighting = TRUE;
     device->GetRenderState(D3DRS_LIGHTING, &lighting);
     // Unlit: the picture alone multiplies the ground, white leaves it as it is.

@@ -54,6 +54,9 @@ public:
 
     // The owner when it is a terrain with a grid; the node stays idle otherwise.
     const TNode_Terra* Terra() const;
+    // The layer drawn next on the same ground multiplies this shadow in with
+    // its own pass, so this one draws nothing.
+    bool FoldedIntoLayer() const;
     // Every caster again, then the pictures written; false without a device or targets.
     bool Bake(IDirect3DDevice8* device);
 

@@ -1,5 +1,6 @@
 #include "terrain/companions/terra_layer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "render/view_frustum.h"
 #include "scene/scene_manager.h"
 #include "scene/scene_reader.h"
+#include "terrain/companions/global_terra_shadow.h"
 
 const GfxDesc<TNode_GFX_TerraLayer> kTerraLayerDesc("TerraLayer", "Terra");
 
@@ -32,6 +34,21 @@ TextureRef LoadQuadPicture(const char* base, size_t index) {
 const TNode_Terra* TNode_GFX_TerraLayer::Terra() const {
     if (!owner || owner->GetDesc() != &kTerraDesc) return nullptr;
     return static_cast<const TNode_Terra*>(owner);
+}
+
+const TNode_GFX_GlobalTerraShadow* TNode_GFX_TerraLayer::FoldedShadow() const {
+    if (!owner || quads.size() != 1 || quads[0].triCount <= 0) return nullptr;
+    const std::vector<TNode_GFX*>& list = owner->companions;
+    const auto at = std::find(list.begin(), list.end(), this);
+    if (at == list.end() || at == list.begin()) return nullptr;
+    const TNode_GFX* before = *(at - 1);
+    if (!before || before->GetDesc() != &kGlobalTerraShadowDesc) return nullptr;
+    const auto* shadow = static_cast<const TNode_GFX_GlobalTerraShadow*>(before);
+    if (shadow->quads.size() != 1 || !gTextureCache.IsLoaded(shadow->quads[0].shadow))
+        return nullptr;
+    const OverlayQuad &a = quads[0], &b = shadow->quads[0];
+    const bool sameQuad = a.col0 == b.col0 && a.row0 == b.row0 && a.w == b.w && a.h == b.h;
+    return sameQuad ? shadow : nullptr;
 }
 
 bool TNode_GFX_TerraLayer::HasMask() const {
@@ -88,27 +105,61 @@ void TNode_GFX_TerraLayer::Update(float) {
 void TNode_GFX_TerraLayer::Render(IDirect3DDevice8* device) {
     if (!device || quads.empty()) return;
     const bool masked = HasMask();
+    const TNode_GFX_GlobalTerraShadow* shadow = FoldedShadow();
+    // The folded shadow is one more multiply of the ground, so it joins the
+    // pass that multiplies: the layer's own, or the mask's. The layer's
+    // coordinates serve it too, since both pictures span the same quad.
+    struct StageState {
+        D3DTEXTURESTAGESTATETYPE type;
+        DWORD value;
+        DWORD saved;
+    };
+    StageState stage1[] = {
+        {D3DTSS_COLOROP, D3DTOP_MODULATE, 0},
+        {D3DTSS_COLORARG1, D3DTA_TEXTURE, 0},
+        {D3DTSS_COLORARG2, DWORD(masked ? D3DTA_CURRENT | D3DTA_COMPLEMENT : D3DTA_CURRENT), 0},
+        {D3DTSS_ALPHAOP, D3DTOP_DISABLE, 0},
+        {D3DTSS_TEXCOORDINDEX, 0, 0},
+    };
+    auto foldShadow = [&](bool on) {
+        for (StageState& state : stage1) {
+            if (on) device->GetTextureStageState(1, state.type, &state.saved);
+            device->SetTextureStageState(1, state.type, on ? state.value : state.saved);
+        }
+        if (on) {
+            gTextureCache.SetTexture(1, shadow->quads[0].shadow);
+        } else {
+            // Stage 1 holds no texture outside the cars' reflections.
+            device->SetTexture(1, nullptr);
+        }
+    };
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     for (const LayerQuad& quad : quads) {
         if (!BoundsInView(quad.bounds) || quad.triCount <= 0) continue;
         gBufferPool.UseVertices(0, quad.vb);
         int drawn = 0;
         if (masked) {
-            // ground x (1 - mask), then + layer
+            // ground x (1 - mask), then + layer; with the shadow folded in, the
+            // first pass is ground x shadow x (1 - mask)
             device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
-            device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
+            device->SetRenderState(D3DRS_DESTBLEND,
+                                   shadow ? D3DBLEND_SRCCOLOR : D3DBLEND_INVSRCCOLOR);
             gTextureCache.SetTexture(0, quad.mask);
+            if (shadow) foldShadow(true);
             DrawOverlayQuad(device, quad);
+            if (shadow) foldShadow(false);
             device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
             gTextureCache.SetTexture(0, quad.layer);
             drawn = DrawOverlayQuad(device, quad);
         } else {
-            // ground x layer
+            // ground x layer (x shadow)
             device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
             gTextureCache.SetTexture(0, quad.layer);
+            if (shadow) foldShadow(true);
             drawn = DrawOverlayQuad(device, quad);
+            if (shadow) foldShadow(false);
         }
         // The original counts a third of the triangles here; kept for the statistics text.
         gSceneManager.AddTriangles(drawn / 3);

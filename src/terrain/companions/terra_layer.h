@@ -9,6 +9,8 @@
 #include "scene/node.h"
 #include "terrain/terra.h"
 
+class TNode_GFX_GlobalTerraShadow;
+
 struct LayerQuad : OverlayQuad {
     TextureRef layer = {};
     TextureRef mask = {};  // index -1 without a mask
@@ -37,6 +39,11 @@ public:
     bool HasMask() const;
     // The owner when it is a terrain; a layer on anything else stays idle.
     const TNode_Terra* Terra() const;
+    // The baked shadow drawn just before this layer on the same ground, when
+    // this layer multiplies it in with its own pass instead: both lie over the
+    // same single quad, so one pass over the ground does the work of two.
+    // Null when the shadow draws itself.
+    const TNode_GFX_GlobalTerraShadow* FoldedShadow() const;
 };
 
 extern const GfxDesc<TNode_GFX_TerraLayer> kTerraLayerDesc;
