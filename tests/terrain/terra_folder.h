@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formats/bmp_tga.h"
+#include "formats/codecs.h"
 #include "support/temp_dir.h"
 
 inline std::string AsString(const formats::Bytes& bytes) {
@@ -14,6 +15,16 @@ inline std::string AsString(const formats::Bytes& bytes) {
 
 inline std::string SolidBmp(uint32_t argb) {
     return AsString(formats::WriteBmp(formats::Image(8, 8, argb)));
+}
+
+// A 64 x 64 JPEG, one colour with a rectangle of texels in another (edges on
+// 8-texel blocks, where the JPEG blocks keep them sharp).
+inline std::string JpgWithRect(uint32_t outside, uint32_t inside, int x0, int y0, int x1, int y1) {
+    formats::Image image(64, 64, outside);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) image.Set(x, y, inside);
+    }
+    return AsString(formats::WriteJpg(image, 100));
 }
 
 inline void WriteTerraSceneBasics(const ScopedGameDir& dir) {

@@ -23,16 +23,6 @@
 
 namespace {
 
-// A 64 x 64 picture with one rectangle of texels (edges on 8-texel blocks,
-// where the JPEG blocks keep them sharp) in another colour.
-std::string JpgWithRect(uint32_t outside, uint32_t inside, int x0, int y0, int x1, int y1) {
-    formats::Image image(64, 64, outside);
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) image.Set(x, y, inside);
-    }
-    return AsString(formats::WriteJpg(image, 100));
-}
-
 // 9 x 9 vertices over 80 x 80 units; the ground rises one unit per column
 // from x = -40, and the height picks the texture: red below 3, green below 6, blue above.
 float Ramp(float x) {

@@ -85,16 +85,8 @@ std::string ShadowScene(const std::vector<Caster>& casters, bool globalShadow) {
     return ShadowScene(casters, std::string(globalShadow ? "  TerraGlobalShadow Begin End\n" : ""));
 }
 
-// A 64 x 64 layer picture, one colour with a rectangle of texels in another.
-// The layer spans 90 units from x = -40 and from z = 40: texel t lies at
-// -40 + t * 90 / 64 across and 40 - t * 90 / 64 down.
-std::string LayerPicture(uint32_t outside, uint32_t inside, int x0, int y0, int x1, int y1) {
-    formats::Image image(64, 64, outside);
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) image.Set(x, y, inside);
-    }
-    return AsString(formats::WriteJpg(image, 100));
-}
+// Layer pictures span 90 units from x = -40 and from z = 40: texel t lies
+// at -40 + t * 90 / 64 across and 40 - t * 90 / 64 down.
 
 void WriteGameFolder(const ScopedGameDir& dir) {
     WriteTerraSceneBasics(dir);
@@ -186,6 +178,13 @@ protected:
     MessageBoxCapture boxes_;
 };
 
+// A ground point and what it should show, as a share of the open ground.
+struct GroundProbe {
+    const char* where;
+    float x, z;
+    float expected;
+};
+
 // A ground point 4.5 units beyond a box's corner towards +x and +z lies in its
 // shadow: the light stands 60 up and 25 back along -x and -z.
 constexpr float kShadowReach = 4.5f;
@@ -217,11 +216,7 @@ TEST_F(TerraShadowTest, BakedShadowsDarkenTheGroundByTheSilhouetteGreyAndMultipl
     // Open ground far from every box.
     const int open = app.Ground(last, 0, 0);
     ASSERT_GT(open, 150);
-    const struct {
-        const char* where;
-        float x, z;
-        float expected;  // of the open ground
-    } probes[] = {
+    const GroundProbe probes[] = {
         {"one box's shadow", -20 + kShadowReach, 20 + kShadowReach, kUnderSilhouette},
         {"beside it, towards the light", -20 - 4, 20 - 4, 1.0f},
         // The tall box stands 8 back towards the light; its shadow reaches past the short one.
@@ -247,12 +242,12 @@ TEST_F(TerraShadowTest, BakedShadowsDarkenTheGroundByTheSilhouetteGreyAndMultipl
 TEST_F(TerraShadowTest, ALayerRightAfterTheBakedShadowDrawsItInItsOwnPassWithTheSamePicture) {
     // Darkens the ground east of x = 5 by half.
     dir_.WriteFile("Texture/TerraLayers/shade0.jpg",
-                   LayerPicture(0xFFFFFFFF, 0xFF808080, 32, 0, 64, 64));
+                   JpgWithRect(0xFFFFFFFF, 0xFF808080, 32, 0, 64, 64));
     // A yellow stamp over x -28.75..-6.25, z 28.75..6.25.
     dir_.WriteFile("Texture/TerraLayers/stamp0.jpg",
-                   LayerPicture(0xFF000000, 0xFFFFFF00, 8, 8, 24, 24));
+                   JpgWithRect(0xFF000000, 0xFFFFFF00, 8, 8, 24, 24));
     dir_.WriteFile("Texture/TerraLayers/stampmask0.jpg",
-                   LayerPicture(0xFF000000, 0xFFFFFFFF, 8, 8, 24, 24));
+                   JpgWithRect(0xFF000000, 0xFFFFFFFF, 8, 8, 24, 24));
     const std::vector<Caster> casters = {{"west", -20, 20}, {"east", 20, 20}};
     const std::string shadow = "  TerraGlobalShadow Begin End\n";
     const std::string shade = "  TerraLayer Begin shade none End\n";
@@ -301,11 +296,7 @@ TEST_F(TerraShadowTest, ALayerRightAfterTheBakedShadowDrawsItInItsOwnPassWithThe
     const CapturedFrame& shaded = shadowThenShade.frame;
     const int open = ShadowApp::GroundIn(shaded, -10, -10);
     ASSERT_GT(open, 150);
-    const struct {
-        const char* where;
-        float x, z;
-        float expected;  // of the open ground
-    } probes[] = {
+    const GroundProbe probes[] = {
         {"the west box's shadow", -20 + kShadowReach, 20 + kShadowReach, kUnderSilhouette},
         {"half shade", 25, -10, 0.5f},
         {"the east box's shadow in half shade", 20 + kShadowReach, 20 + kShadowReach,
