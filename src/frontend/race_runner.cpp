@@ -43,6 +43,25 @@ double MsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_cl
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+template <class Visit>
+void ForEachBakedShadow(Visit&& visit) {
+    for (const TNode* node : gSceneManager.sceneObjects.children) {
+        for (const TNode_GFX* gfx : node->companions) {
+            if (gfx->GetDesc() == &kGlobalTerraShadowDesc)
+                visit(*static_cast<const TNode_GFX_GlobalTerraShadow*>(gfx));
+        }
+    }
+}
+
+// A bake is still to come on ground that has one to draw.
+bool BakesPending() {
+    bool pending = false;
+    ForEachBakedShadow([&](const TNode_GFX_GlobalTerraShadow& shadow) {
+        pending = pending || (shadow.bakeCounter > 0 && shadow.Terra() && !shadow.quads.empty());
+    });
+    return pending;
+}
+
 }  // namespace
 
 int FindTrackByTypedName(const std::string& typed) {
@@ -186,7 +205,8 @@ void RaceRunner::Render(IDirect3DDevice8* device) {
     SetSceneRenderState(device);
     gSceneManager.Render();
     programs_ = long(device->ProgramsBuilt());
-    if (programsAtStart_ < 0) programsAtStart_ = programs_;
+    // The programs the bake builds are the load's, as its time is.
+    if (programsAtStart_ < 0 || BakesPending()) programsAtStart_ = programs_;
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     drawMs_ += MsBetween(start, std::chrono::steady_clock::now());
@@ -197,16 +217,12 @@ void RaceRunner::Render(IDirect3DDevice8* device) {
 void RaceRunner::ReportBakes(FILE* out) const {
     double bakeMs = 0, bakeCpuMs = 0;
     int bakes = 0, skipped = 0;
-    for (const TNode* node : gSceneManager.sceneObjects.children) {
-        for (const TNode_GFX* gfx : node->companions) {
-            if (gfx->GetDesc() != &kGlobalTerraShadowDesc) continue;
-            const auto* shadow = static_cast<const TNode_GFX_GlobalTerraShadow*>(gfx);
-            bakeMs += shadow->TotalBakeMs();
-            bakeCpuMs += shadow->TotalBakeCpuMs();
-            bakes += shadow->BakeCount();
-            skipped += shadow->SkippedBakes();
-        }
-    }
+    ForEachBakedShadow([&](const TNode_GFX_GlobalTerraShadow& shadow) {
+        bakeMs += shadow.TotalBakeMs();
+        bakeCpuMs += shadow.TotalBakeCpuMs();
+        bakes += shadow.BakeCount();
+        skipped += shadow.SkippedBakes();
+    });
     std::fprintf(out, "bake_ms: %.1f\n", bakeMs);
     std::fprintf(out, "bake_cpu_ms: %.1f\n", bakeCpuMs);
     std::fprintf(out, "bakes: %d\n", bakes);
