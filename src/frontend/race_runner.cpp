@@ -206,7 +206,10 @@ void RaceRunner::Render(IDirect3DDevice8* device) {
     gSceneManager.Render();
     programs_ = long(device->ProgramsBuilt());
     // The programs the bake builds are the load's, as its time is.
-    if (programsAtStart_ < 0 || BakesPending()) programsAtStart_ = programs_;
+    if (!programsSettled_) {
+        programsAtStart_ = programs_;
+        programsSettled_ = !BakesPending();
+    }
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     drawMs_ += MsBetween(start, std::chrono::steady_clock::now());

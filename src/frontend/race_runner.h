@@ -51,8 +51,10 @@ private:
     double updateMs_ = 0.0, physicsMs_ = 0.0, drawMs_ = 0.0, loadMs_ = 0.0;
     double loadCpuMs_ = 0.0;  // the whole process: the renderer's threads too
     double cpuFirst_ = 0.0;   // process CPU milliseconds at the first race frame
-    // Shader programs the device had built at the first drawn race frame, and now.
+    // Shader programs the device had built once the load's bakes were drawn,
+    // and now; settled once no bake is pending, so later frames skip the look.
     long programsAtStart_ = -1;
+    bool programsSettled_ = false;
     long programs_ = 0;
     std::chrono::steady_clock::time_point firstFrame_{};
     std::chrono::steady_clock::time_point lastFrame_{};

@@ -1,5 +1,6 @@
 #include "scene/node.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -30,6 +31,13 @@ void TNode::SetName(const char* text) {
 
 void TNode::RenderCompanions(IDirect3DDevice8* device) {
     for (TNode_GFX* gfx : companions) gGfxTiming.RenderCompanion(gfx, device);
+}
+
+TNode_GFX* TNode::CompanionBeside(const TNode_GFX* gfx, int offset) const {
+    const auto at = std::find(companions.begin(), companions.end(), gfx);
+    if (at == companions.end()) return nullptr;
+    const auto index = (at - companions.begin()) + offset;
+    return index >= 0 && size_t(index) < companions.size() ? companions[size_t(index)] : nullptr;
 }
 
 void TNode::Update(float) {

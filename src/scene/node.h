@@ -47,6 +47,9 @@ public:
     virtual void Load(SceneReader& in) { (void)in; }
     virtual void Render(IDirect3DDevice8* device) { (void)device; }
     virtual void RenderCompanions(IDirect3DDevice8* device);
+    // The companion `offset` places from `gfx` in drawing order; null past
+    // either end or when gfx is not one of this node's.
+    TNode_GFX* CompanionBeside(const TNode_GFX* gfx, int offset) const;
     virtual void Update(float milliseconds);
     virtual void OnMouse(IDirect3DDevice8* device, const DIMOUSESTATE& mouse, int guiButtons,
                          float cursorX, float cursorY);

@@ -100,6 +100,29 @@ struct TerraPatch {
     std::vector<TerraPairSection> pairs;
 };
 
+// A texture stage state a pass sets for its draws and puts back after them.
+struct StageState {
+    DWORD stage;
+    D3DTEXTURESTAGESTATETYPE type;
+    DWORD value;
+    DWORD saved = 0;
+};
+
+// Keeps each state's current value, then sets the pass's.
+template <size_t N>
+void SetStageStates(IDirect3DDevice8* device, StageState (&states)[N]) {
+    for (StageState& state : states) {
+        device->GetTextureStageState(state.stage, state.type, &state.saved);
+        device->SetTextureStageState(state.stage, state.type, state.value);
+    }
+}
+
+template <size_t N>
+void RestoreStageStates(IDirect3DDevice8* device, const StageState (&states)[N]) {
+    for (const StageState& state : states)
+        device->SetTextureStageState(state.stage, state.type, state.saved);
+}
+
 // Which two triangles a cell is drawn as; vertex orders are clockwise from above.
 enum class TerraShape { A1, A2, B1, B2 };
 

@@ -281,32 +281,23 @@ void TNode_Terra::Render(IDirect3DDevice8* device) {
 // in by the vertex alpha, then the lit vertex colour, as the black base and
 // the two added blend passes would have drawn it.
 void TNode_Terra::RenderPairs(IDirect3DDevice8* device) {
-    struct StageState {
-        DWORD stage;
-        D3DTEXTURESTAGESTATETYPE type;
-        DWORD value;
-        DWORD saved;
-    };
     StageState states[] = {
-        {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1, 0},
-        {0, D3DTSS_COLORARG1, D3DTA_TEXTURE, 0},
-        {1, D3DTSS_COLOROP, D3DTOP_BLENDDIFFUSEALPHA, 0},
-        {1, D3DTSS_COLORARG1, D3DTA_TEXTURE, 0},
-        {1, D3DTSS_COLORARG2, D3DTA_CURRENT, 0},
-        {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE, 0},
-        {1, D3DTSS_TEXCOORDINDEX, 0, 0},
-        {2, D3DTSS_COLOROP, D3DTOP_MODULATE, 0},
-        {2, D3DTSS_COLORARG1, D3DTA_CURRENT, 0},
-        {2, D3DTSS_COLORARG2, D3DTA_DIFFUSE, 0},
-        {2, D3DTSS_ALPHAOP, D3DTOP_DISABLE, 0},
+        {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+        {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+        {1, D3DTSS_COLOROP, D3DTOP_BLENDDIFFUSEALPHA},
+        {1, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+        {1, D3DTSS_COLORARG2, D3DTA_CURRENT},
+        {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+        {1, D3DTSS_TEXCOORDINDEX, 0},
+        {2, D3DTSS_COLOROP, D3DTOP_MODULATE},
+        {2, D3DTSS_COLORARG1, D3DTA_CURRENT},
+        {2, D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+        {2, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
     };
     bool any = false;
     for (const auto& entry : patchOrder) any = any || !patches[size_t(entry.second)].pairs.empty();
     if (!any) return;
-    for (StageState& state : states) {
-        device->GetTextureStageState(state.stage, state.type, &state.saved);
-        device->SetTextureStageState(state.stage, state.type, state.value);
-    }
+    SetStageStates(device, states);
     for (const auto& entry : patchOrder) {
         for (const TerraPairSection& pair : patches[size_t(entry.second)].pairs) {
             gBufferPool.UseVertices(0, pair.vb);
@@ -316,9 +307,7 @@ void TNode_Terra::RenderPairs(IDirect3DDevice8* device) {
             gSceneManager.AddTriangles(pair.count);
         }
     }
-    for (const StageState& state : states) {
-        device->SetTextureStageState(state.stage, state.type, state.saved);
-    }
+    RestoreStageStates(device, states);
     // Stage 1 holds no texture outside the cars' reflections.
     device->SetTexture(1, nullptr);
 }

@@ -420,10 +420,7 @@ void TNode_GFX_GlobalTerraShadow::FindShadowedBlocks() {
 
 bool TNode_GFX_GlobalTerraShadow::FoldedIntoLayer() const {
     if (!owner) return false;
-    const std::vector<TNode_GFX*>& list = owner->companions;
-    const auto at = std::find(list.begin(), list.end(), this);
-    if (at == list.end() || at + 1 == list.end()) return false;
-    const TNode_GFX* next = *(at + 1);
+    const TNode_GFX* next = owner->CompanionBeside(this, 1);
     return next && next->GetDesc() == &kTerraLayerDesc &&
            static_cast<const TNode_GFX_TerraLayer*>(next)->FoldedShadow() == this;
 }

@@ -1,6 +1,5 @@
 #include "terrain/companions/terra_layer.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,10 +37,7 @@ const TNode_Terra* TNode_GFX_TerraLayer::Terra() const {
 
 const TNode_GFX_GlobalTerraShadow* TNode_GFX_TerraLayer::FoldedShadow() const {
     if (!owner || quads.size() != 1 || quads[0].triCount <= 0) return nullptr;
-    const std::vector<TNode_GFX*>& list = owner->companions;
-    const auto at = std::find(list.begin(), list.end(), this);
-    if (at == list.end() || at == list.begin()) return nullptr;
-    const TNode_GFX* before = *(at - 1);
+    const TNode_GFX* before = owner->CompanionBeside(this, -1);
     if (!before || before->GetDesc() != &kGlobalTerraShadowDesc) return nullptr;
     const auto* shadow = static_cast<const TNode_GFX_GlobalTerraShadow*>(before);
     if (shadow->quads.size() != 1 || !gTextureCache.IsLoaded(shadow->quads[0].shadow))
@@ -109,29 +105,23 @@ void TNode_GFX_TerraLayer::Render(IDirect3DDevice8* device) {
     // The folded shadow is one more multiply of the ground, so it joins the
     // pass that multiplies: the layer's own, or the mask's. The layer's
     // coordinates serve it too, since both pictures span the same quad.
-    struct StageState {
-        D3DTEXTURESTAGESTATETYPE type;
-        DWORD value;
-        DWORD saved;
-    };
     StageState stage1[] = {
-        {D3DTSS_COLOROP, D3DTOP_MODULATE, 0},
-        {D3DTSS_COLORARG1, D3DTA_TEXTURE, 0},
-        {D3DTSS_COLORARG2, DWORD(masked ? D3DTA_CURRENT | D3DTA_COMPLEMENT : D3DTA_CURRENT), 0},
-        {D3DTSS_ALPHAOP, D3DTOP_DISABLE, 0},
-        {D3DTSS_TEXCOORDINDEX, 0, 0},
+        {1, D3DTSS_COLOROP, D3DTOP_MODULATE},
+        {1, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+        {1, D3DTSS_COLORARG2, DWORD(masked ? D3DTA_CURRENT | D3DTA_COMPLEMENT : D3DTA_CURRENT)},
+        {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+        {1, D3DTSS_TEXCOORDINDEX, 0},
     };
-    auto foldShadow = [&](bool on) {
-        for (StageState& state : stage1) {
-            if (on) device->GetTextureStageState(1, state.type, &state.saved);
-            device->SetTextureStageState(1, state.type, on ? state.value : state.saved);
-        }
-        if (on) {
-            gTextureCache.SetTexture(1, shadow->quads[0].shadow);
-        } else {
-            // Stage 1 holds no texture outside the cars' reflections.
-            device->SetTexture(1, nullptr);
-        }
+    // Draws the quad with the shadow multiplied in when it is folded.
+    auto drawWithShadow = [&](const LayerQuad& quad) {
+        if (!shadow) return DrawOverlayQuad(device, quad);
+        SetStageStates(device, stage1);
+        gTextureCache.SetTexture(1, shadow->quads[0].shadow);
+        const int drawn = DrawOverlayQuad(device, quad);
+        RestoreStageStates(device, stage1);
+        // Stage 1 holds no texture outside the cars' reflections.
+        device->SetTexture(1, nullptr);
+        return drawn;
     };
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     for (const LayerQuad& quad : quads) {
@@ -145,9 +135,7 @@ void TNode_GFX_TerraLayer::Render(IDirect3DDevice8* device) {
             device->SetRenderState(D3DRS_DESTBLEND,
                                    shadow ? D3DBLEND_SRCCOLOR : D3DBLEND_INVSRCCOLOR);
             gTextureCache.SetTexture(0, quad.mask);
-            if (shadow) foldShadow(true);
-            DrawOverlayQuad(device, quad);
-            if (shadow) foldShadow(false);
+            drawWithShadow(quad);
             device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
             gTextureCache.SetTexture(0, quad.layer);
@@ -157,9 +145,7 @@ void TNode_GFX_TerraLayer::Render(IDirect3DDevice8* device) {
             device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
             gTextureCache.SetTexture(0, quad.layer);
-            if (shadow) foldShadow(true);
-            drawn = DrawOverlayQuad(device, quad);
-            if (shadow) foldShadow(false);
+            drawn = drawWithShadow(quad);
         }
         // The original counts a third of the triangles here; kept for the statistics text.
         gSceneManager.AddTriangles(drawn / 3);
