@@ -88,9 +88,12 @@ void WriteGameFolder(const ScopedGameDir& dir) {
     const std::string ground = TerraBlock({"grey.bmp"}, 120, 120, 13, 13, [](int, int) {
         return GroundVertex{1, 0};
     });
-    const std::string road = "4\n" + StraightPath(-45, 45, 45, 45, 3, 0) +
+    // The last path's edge runs a fiftieth of a unit north of the cell line
+    // z = 50: filtering blends its first texels into the cells south of it.
+    const std::string road = "5\n" + StraightPath(-45, 45, 45, 45, 3, 0) +
                              StraightPath(-50, 30, -25, 30, 1, 0) + CirclePath(-30, -30, 15) +
-                             StraightPath(-15, 25, 45, -35, 3, 0);
+                             StraightPath(-15, 25, 45, -35, 3, 0) +
+                             StraightPath(-55, 54.02f, -35, 54.02f, 1, 0);
     std::string decals = "3\n";
     for (const DecalPlace& d : kDecals) {
         decals += std::to_string(d.x) + " " + std::to_string(d.z) + " 10 20 " +
@@ -106,6 +109,7 @@ void WriteGameFolder(const ScopedGameDir& dir) {
 // One road quad's two pictures as read back after painting.
 struct QuadPicture {
     OverlayQuad quad;  // a copy: its vertex buffer handle starts afresh
+    std::vector<char> roadBlocks;
     bool meshed = false;
     int size = 0;
     std::vector<BYTE> mask, colour;  // B, G, R, X per texel, top row first
@@ -190,6 +194,7 @@ private:
         for (const RoadQuad& quad : road.quads) {
             QuadPicture picture;
             picture.quad = quad;
+            picture.roadBlocks = quad.roadBlocks;
             picture.meshed = quad.vb >= 0;
             picture.mask = ReadTexture(quad.mask, &picture.size);
             picture.colour = ReadTexture(quad.colour, &picture.size);
@@ -362,6 +367,44 @@ void APathAcrossAQuadBorderIsPaintedIntoBothQuadsAndMeetsItself(const SceneRun* 
     EXPECT_EQ(right->RedTexel(right->Column(21), right->Row(0)), 0);
 }
 
+// The road is drawn only over the cells its ribbons cross. Every texel of a
+// mask that holds road, and its neighbours that filtering blends it into,
+// must lie in a cell that is drawn, or the frame loses the road's edges.
+void EveryPaintedTexelLiesInACellTheRoadDraws(const SceneRun* full, const SceneRun* weak) {
+    constexpr float kCell = 10;  // 120 units over 12 cells
+    for (const SceneRun* run : {full, weak}) {
+        int painted = 0;
+        for (const QuadPicture& q : run->app.quads) {
+            if (q.mask.empty()) continue;
+            const int blockRows = (q.quad.h + kRoadBlockCells - 1) / kRoadBlockCells;
+            ASSERT_EQ(q.roadBlocks.size(),
+                      size_t((q.quad.w + kRoadBlockCells - 1) / kRoadBlockCells * blockRows));
+            const float texelW = 2 * q.quad.halfW / float(q.size);
+            const float texelD = 2 * q.quad.halfD / float(q.size);
+            for (int row = 0; row < q.size; ++row) {
+                for (int column = 0; column < q.size; ++column) {
+                    if (q.MaskTexel(column, row) == 0) continue;
+                    ++painted;
+                    const float x = q.quad.x0 + (float(column) + 0.5f) * texelW;
+                    const float z = q.quad.z0 - (float(row) + 0.5f) * texelD;
+                    for (float dx : {-texelW, 0.0f, texelW}) {
+                        for (float dz : {-texelD, 0.0f, texelD}) {
+                            const int c = int(std::floor((x + dx + 60) / kCell)) - q.quad.col0;
+                            const int r = int(std::floor((60 - z - dz) / kCell)) - q.quad.row0;
+                            if (c < 0 || r < 0 || c >= q.quad.w || r >= q.quad.h) continue;
+                            const size_t block = size_t(c / kRoadBlockCells) * size_t(blockRows) +
+                                                 size_t(r / kRoadBlockCells);
+                            ASSERT_TRUE(q.roadBlocks[block])
+                                << "road at " << x + dx << ", " << z + dz << " is not drawn";
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_GT(painted, 1000);
+    }
+}
+
 void TheFrameShowsTheRoadBlendedOverTheGround(const SceneRun* full, const SceneRun* weak) {
     for (const SceneRun* run : {full, weak}) {
         ExpectColour(run->Pixel(0, 45), kRoad, 16, "opaque road");
@@ -434,7 +477,8 @@ TEST_F(TerraOverlayScene, PaintsRoadsIntoTheQuadTexturesWithFadesLoopsAndBorders
          {LoadsWithoutWarningsAndSizesTheRoadByDetail,
           AnOpenPathFadesInOverItsFirstSegmentAndOutOverItsLast,
           AClosedPathMeetsItsFirstPairWithNoGapOrFade,
-          APathAcrossAQuadBorderIsPaintedIntoBothQuadsAndMeetsItself}) {
+          APathAcrossAQuadBorderIsPaintedIntoBothQuadsAndMeetsItself,
+          EveryPaintedTexelLiesInACellTheRoadDraws}) {
         check(full, weak);
     }
 }

@@ -294,23 +294,26 @@ void TNode_GFX_TerraRoad::MarkReachedQuads(const TerraRenderVertex* ribbon, int 
     }
 }
 
-// Marks the quad's blocks under a box of the road, a cell beyond it on every
-// side for the pictures' filtering.
+// Marks the quad's blocks under a box of the road. The box grows by what its
+// pictures can spread: two texels of filtering, and the quad camera's slight
+// misfit to the quad (it sees a hair beyond its edges).
 void TNode_GFX_TerraRoad::MarkRoadBlocks(const TNode_Terra& terra, float x0, float x1, float z0,
                                          float z1, RoadQuad* quad) {
-    if (terra.cellX <= 0 || terra.cellZ <= 0) return;
+    if (terra.cellX <= 0 || terra.cellZ <= 0 || roadTexSize <= 0) return;
     const int blockCols = (quad->w + kRoadBlockCells - 1) / kRoadBlockCells;
     const int blockRows = (quad->h + kRoadBlockCells - 1) / kRoadBlockCells;
     if (blockCols <= 0 || blockRows <= 0 ||
         quad->roadBlocks.size() != size_t(blockCols) * size_t(blockRows)) {
         return;
     }
+    const float marginX = 0.02f * quad->halfW + 4.0f * quad->halfW / float(roadTexSize);
+    const float marginZ = 0.02f * quad->halfD + 4.0f * quad->halfD / float(roadTexSize);
     auto column = [&](float x) { return int(std::floor((x + terra.width / 2) / terra.cellX)); };
     auto row = [&](float z) { return int(std::floor((terra.depth / 2 - z) / terra.cellZ)); };
-    const int c0 = std::max(column(x0) - 1 - quad->col0, 0);
-    const int c1 = std::min(column(x1) + 1 - quad->col0, quad->w - 1);
-    const int r0 = std::max(row(z1) - 1 - quad->row0, 0);
-    const int r1 = std::min(row(z0) + 1 - quad->row0, quad->h - 1);
+    const int c0 = std::max(column(x0 - marginX) - quad->col0, 0);
+    const int c1 = std::min(column(x1 + marginX) - quad->col0, quad->w - 1);
+    const int r0 = std::max(row(z1 + marginZ) - quad->row0, 0);
+    const int r1 = std::min(row(z0 - marginZ) - quad->row0, quad->h - 1);
     for (int bc = c0 / kRoadBlockCells; c0 <= c1 && bc <= c1 / kRoadBlockCells; ++bc) {
         for (int br = r0 / kRoadBlockCells; r0 <= r1 && br <= r1 / kRoadBlockCells; ++br) {
             quad->roadBlocks[size_t(bc) * size_t(blockRows) + size_t(br)] = 1;

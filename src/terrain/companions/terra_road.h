@@ -41,8 +41,9 @@ struct RoadQuad : OverlayQuad {
     std::vector<char> roadBlocks;
 };
 
-// Cells a side of the road quads' blocks: near the road's own width.
-constexpr int kRoadBlockCells = 4;
+// Cells a side of the road quads' blocks: single cells, since on a software
+// renderer every pixel a pass covers costs, even where its pictures are clear.
+constexpr int kRoadBlockCells = 1;
 
 class TNode_GFX_TerraRoad : public TNode_GFX {
 public:
