@@ -219,16 +219,18 @@ void RaceRunner::Render(IDirect3DDevice8* device) {
 // load: their time adds to the load's.
 void RaceRunner::ReportBakes(FILE* out) const {
     double bakeMs = 0, bakeCpuMs = 0;
-    int bakes = 0, skipped = 0;
+    int bakes = 0, cached = 0, skipped = 0;
     ForEachBakedShadow([&](const TNode_GFX_GlobalTerraShadow& shadow) {
         bakeMs += shadow.TotalBakeMs();
         bakeCpuMs += shadow.TotalBakeCpuMs();
         bakes += shadow.BakeCount();
+        cached += shadow.CachedBakes();
         skipped += shadow.SkippedBakes();
     });
     std::fprintf(out, "bake_ms: %.1f\n", bakeMs);
     std::fprintf(out, "bake_cpu_ms: %.1f\n", bakeCpuMs);
     std::fprintf(out, "bakes: %d\n", bakes);
+    std::fprintf(out, "bakes_cached: %d\n", cached);
     std::fprintf(out, "bakes_skipped: %d\n", skipped);
 }
 

@@ -270,9 +270,9 @@ bool HasClash(const KeyBindings& bindings) {
         for (int s = 0; s < kKeysPerAction; ++s) {
             const BYTE key = bindings.keys[a][s];
             if (key == kNoKey) continue;
-            DriveAction owner;
+            DriveAction owner{};
             int ownerSlot = 0;
-            bindings.Find(key, &owner, &ownerSlot);
+            if (!bindings.Find(key, &owner, &ownerSlot)) return true;
             if (Index(owner) != a || ownerSlot != s) return true;
         }
     }

@@ -189,6 +189,13 @@ bool GameFileExists(const std::string& path) {
     return PathExists(ResolveReadPath(path));
 }
 
+uint64_t GameFileStamp(const std::string& path) {
+    struct stat info {};
+    if (stat(ResolveReadPath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return (uint64_t(info.st_size) * 1000003u) ^ (uint64_t(info.st_mtim.tv_sec) * 1000000007u) ^
+           uint64_t(info.st_mtim.tv_nsec) ^ 1u;
+}
+
 bool RemoveGameFile(const std::string& path) {
     std::string relative;
     const std::string* folder = UserFolderFor(path, &relative);

@@ -2,6 +2,7 @@
 // File access for the game: every path the game forms goes through ResolvePath,
 // and every file the game writes goes through AtomicFile.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -38,6 +39,9 @@ std::string ResolveWritePath(const std::string& path);
 // folder fails at once instead of blocking or streaming without end.
 FILE* OpenGameFile(const std::string& path, const char* mode);
 bool GameFileExists(const std::string& path);
+// The size and time of change of the regular file a read of path would open,
+// mixed into one number that changes when the file does; 0 when there is none.
+uint64_t GameFileStamp(const std::string& path);
 // Reads a whole regular file of at most maxBytes; false when it cannot be
 // opened or read, is not a regular file or is larger (said on stderr).
 bool ReadGameFile(const std::string& path, std::string* contents,

@@ -121,7 +121,112 @@ bool ReadCachedFile(const std::string& path, std::vector<BYTE>* bytes) {
     return ok;
 }
 
+// Written to a file of its own and renamed into place; failures only mean
+// the next load makes the picture again.
+void WriteCachedFile(const std::string& path, const std::vector<BYTE>& bytes) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    // A name of its own: two games may fill the same entry at once.
+    const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+    }
+}
+
+// A baked file: tag, version, key, format, width, height, count, then the
+// pictures' texels.
+constexpr char kBakedTag[4] = {'D', 'M', 'B', 'K'};
+constexpr uint32_t kBakedVersion = 1;
+constexpr size_t kBakedHeaderBytes = 36;
+constexpr UINT kMaxBakedSide = 4096;
+constexpr size_t kMaxBakedPictures = 64;
+
+UINT BakedTexelBytes(D3DFORMAT format) {
+    switch (format) {
+        case D3DFMT_R5G6B5:
+        case D3DFMT_X1R5G5B5:
+        case D3DFMT_A1R5G5B5:
+        case D3DFMT_A4R4G4B4:
+            return 2;
+        case D3DFMT_X8R8G8B8:
+        case D3DFMT_A8R8G8B8:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+std::string BakedPath(uint64_t key) {
+    const std::string& folder = CacheFolder();
+    if (folder.empty()) return {};
+    const uint64_t made[] = {kBakedVersion, ProgramStamp()};
+    const uint64_t name = Hash(reinterpret_cast<const BYTE*>(made), sizeof made, key);
+    char file[32];
+    std::snprintf(file, sizeof file, "/%016llx.bake", static_cast<unsigned long long>(name));
+    return folder + file;
+}
+
 }  // namespace
+
+uint64_t HashBytes(const void* data, size_t size, uint64_t seed) {
+    return Hash(static_cast<const BYTE*>(data), size, seed);
+}
+
+bool LoadBakedPictures(uint64_t key, BakedPictures* out) {
+    const std::string path = BakedPath(key);
+    std::vector<BYTE> bytes;
+    if (path.empty() || !ReadCachedFile(path, &bytes) || bytes.size() < kBakedHeaderBytes ||
+        std::memcmp(bytes.data(), kBakedTag, 4) != 0 || Get32(&bytes[4]) != kBakedVersion ||
+        Get64(&bytes[8]) != key) {
+        return false;
+    }
+    const auto format = static_cast<D3DFORMAT>(Get32(&bytes[16]));
+    const UINT width = Get32(&bytes[20]), height = Get32(&bytes[24]), count = Get32(&bytes[28]);
+    const UINT texel = BakedTexelBytes(format);
+    if (texel == 0 || width == 0 || height == 0 || width > kMaxBakedSide ||
+        height > kMaxBakedSide || count == 0 || count > kMaxBakedPictures) {
+        return false;
+    }
+    const size_t each = size_t(width) * height * texel;
+    if (bytes.size() != kBakedHeaderBytes + each * count) return false;
+    out->format = format;
+    out->width = width;
+    out->height = height;
+    out->pictures.assign(count, {});
+    for (UINT i = 0; i < count; ++i) {
+        const BYTE* from = bytes.data() + kBakedHeaderBytes + each * i;
+        out->pictures[i].assign(from, from + each);
+    }
+    return true;
+}
+
+void StoreBakedPictures(uint64_t key, const BakedPictures& baked) {
+    const std::string path = BakedPath(key);
+    const UINT texel = BakedTexelBytes(baked.format);
+    const size_t each = size_t(baked.width) * baked.height * texel;
+    if (path.empty() || texel == 0 || each == 0 || baked.width > kMaxBakedSide ||
+        baked.height > kMaxBakedSide || baked.pictures.empty() ||
+        baked.pictures.size() > kMaxBakedPictures) {
+        return;
+    }
+    std::vector<BYTE> out(kBakedHeaderBytes, 0);
+    out.reserve(kBakedHeaderBytes + each * baked.pictures.size());
+    std::memcpy(out.data(), kBakedTag, 4);
+    Put32(&out[4], kBakedVersion);
+    Put64(&out[8], key);
+    Put32(&out[16], uint32_t(baked.format));
+    Put32(&out[20], baked.width);
+    Put32(&out[24], baked.height);
+    Put32(&out[28], uint32_t(baked.pictures.size()));
+    for (const std::vector<BYTE>& picture : baked.pictures) {
+        if (picture.size() != each) return;
+        out.insert(out.end(), picture.begin(), picture.end());
+    }
+    WriteCachedFile(path, out);
+}
 
 bool PictureCacheable(const PictureRequest& request) {
     return Storable(request.format) && request.usage == 0;
@@ -250,18 +355,7 @@ void StoreCachedPicture(const PictureCacheKey& key, D3DFORMAT format, UINT width
     Put32(&out[108], 0x1000 | 0x8 | 0x400000);  // texture, complex, mip-mapped
     for (const std::vector<BYTE>& level : levels) out.insert(out.end(), level.begin(), level.end());
 
-    std::error_code ignored;
-    const std::filesystem::path target(key.path);
-    std::filesystem::create_directories(target.parent_path(), ignored);
-    // A name of its own: two games may fill the same entry at once.
-    const std::string temporary = key.path + "." + std::to_string(getpid()) + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return;
-    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    if (std::fclose(file) != 0 || !written ||
-        std::rename(temporary.c_str(), key.path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-    }
+    WriteCachedFile(key.path, out);
 }
 
 std::string SetPictureCacheFolderForTesting(const std::string& folder) {

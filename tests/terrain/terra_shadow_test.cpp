@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -19,6 +20,7 @@
 #include "formats/codecs.h"
 #include "frontend/race_launch.h"
 #include "meshes/mesh_builder.h"
+#include "platform/picture_cache.h"
 #include "render/texture_cache.h"
 #include "render/view_frustum.h"
 #include "scene/node_registry.h"
@@ -323,6 +325,73 @@ TEST_F(TerraShadowTest, ALayerRightAfterTheBakedShadowDrawsItInItsOwnPassWithThe
     EXPECT_NEAR(openBeside, open, 12);
     EXPECT_NEAR(ShadowApp::GroundIn(stamped, 20 + kShadowReach, 20 + kShadowReach),
                 openBeside * kUnderSilhouette, 12);
+}
+
+// A track loaded again, unchanged, takes the baked pictures an earlier run
+// left in the cache instead of drawing every caster again: the same frame.
+// A caster that moved, or a mesh file that changed, bakes anew, and so does a
+// cache file that is cut short.
+TEST_F(TerraShadowTest, AnUnchangedSceneTakesItsBakedShadowFromTheCacheOfAnEarlierRun) {
+    const std::string cache = dir_.Path() + "/cache";
+    const std::string previous = SetPictureCacheFolderForTesting(cache);
+    struct Drawn {
+        CapturedFrame frame;
+        int bakes = -1, cached = -1;
+    };
+    auto draw = [&](const std::vector<Caster>& casters) {
+        ShadowApp app;
+        app.scene = ShadowScene(casters, true);
+        Drawn drawn;
+        app.step = [&](int frame) {
+            if (frame != 2) return;
+            const auto* shadow = static_cast<const TNode_GFX_GlobalTerraShadow*>(
+                gSceneManager.FindNode("Terra").node->companions[0]);
+            drawn.bakes = shadow->BakeCount();
+            drawn.cached = shadow->CachedBakes();
+        };
+        Run(app, 3);
+        if (!app.frames.empty()) drawn.frame = app.frames.rbegin()->second;
+        return drawn;
+    };
+    auto largestDifference = [](const Drawn& a, const Drawn& b) {
+        if (a.frame.rgba.size() != b.frame.rgba.size() || a.frame.rgba.empty()) return 255;
+        int largest = 0;
+        for (size_t i = 0; i < a.frame.rgba.size(); ++i)
+            largest = std::max(largest, std::abs(int(a.frame.rgba[i]) - int(b.frame.rgba[i])));
+        return largest;
+    };
+    auto cutCacheFiles = [&] {
+        int cut = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(cache)) {
+            std::filesystem::resize_file(entry.path(),
+                                         std::filesystem::file_size(entry.path()) / 2);
+            ++cut;
+        }
+        return cut;
+    };
+    const std::vector<Caster> casters = {{"west", -20, 20}, {"east", 15, -20}};
+    const Drawn first = draw(casters);
+    const Drawn again = draw(casters);
+    const Drawn moved = draw({{"west", -20, 20}, {"east", 10, -20}});
+    EXPECT_GT(cutCacheFiles(), 0);
+    const Drawn afterCut = draw(casters);
+    // The same box again, written anew: a file that changed is not trusted.
+    dir_.WriteFile("Meshes/box.emd", BoxMesh());
+    const Drawn touched = draw(casters);
+    SetPictureCacheFolderForTesting(previous);
+
+    EXPECT_EQ(first.bakes, 1);
+    EXPECT_EQ(first.cached, 0);
+    EXPECT_EQ(again.bakes, 1);
+    EXPECT_EQ(again.cached, 1);
+    EXPECT_EQ(largestDifference(first, again), 0);
+    // The frame with the moved box differs where its shadow was and now is.
+    EXPECT_EQ(moved.cached, 0);
+    EXPECT_GT(largestDifference(first, moved), 40);
+    EXPECT_EQ(afterCut.cached, 0);
+    EXPECT_EQ(largestDifference(first, afterCut), 0);
+    EXPECT_EQ(touched.cached, 0);
+    EXPECT_EQ(largestDifference(first, touched), 0);
 }
 
 // A race run with --no-render draws nothing: a bake would only cost it time.

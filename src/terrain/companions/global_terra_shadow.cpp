@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -11,9 +12,11 @@
 #include "physics/physics_node.h"
 #include "platform/d3dx8_texture.h"
 #include "platform/files.h"
+#include "platform/picture_cache.h"
 #include "platform/system.h"
 #include "render/buffer_pool.h"
 #include "render/emd_node.h"
+#include "render/mesh_cache.h"
 #include "render/texture_cache.h"
 #include "render/view_frustum.h"
 #include "scene/scene_manager.h"
@@ -204,13 +207,118 @@ uint64_t TNode_GFX_GlobalTerraShadow::CasterSignature(const TNode_Terra& terra) 
     return hash;
 }
 
+uint64_t TNode_GFX_GlobalTerraShadow::BakeKey(const TNode_Terra& terra) const {
+    uint64_t key = 0x13198A2E03707344ull;
+    auto add = [&key](const void* data, size_t size) { key = HashBytes(data, size, key); };
+    auto addFile = [&](const char* folder, const char* name) {
+        if (!name[0]) return;
+        const std::string path = std::string(folder) + name;
+        const uint64_t stamp = GameFileStamp(path);
+        add(path.data(), path.size());
+        add(&stamp, sizeof stamp);
+    };
+    const float settings[9] = {
+        float(mapSize),    float(quadTextureSize), footprintScale, terra.width, terra.depth,
+        float(terra.cols), float(terra.rows),      terra.cellX,    terra.cellZ};
+    add(settings, sizeof settings);
+    for (const ShadowQuad& quad : quads) {
+        const float placement[8] = {float(quad.col0), float(quad.row0), float(quad.w),
+                                    float(quad.h),    quad.x0,          quad.z0,
+                                    quad.halfW,       quad.halfD};
+        add(placement, sizeof placement);
+    }
+    const std::vector<TNode*>& list = gSceneManager.sceneObjects.children;
+    for (size_t i = 1; i < list.size(); ++i) {
+        const TNode* caster = list[i];
+        if (!CastsBakedShadow(caster)) continue;
+        add(caster->name, std::strlen(caster->name));
+        add(&caster->world, sizeof caster->world);
+        add(caster->bounds, sizeof caster->bounds);
+        add(&caster->position, sizeof caster->position);
+        add(&caster->scale, sizeof caster->scale);
+        // The silhouette is the mesh's shape, cut by its textures' alpha.
+        const MeshRef& ref = static_cast<const TNode_EMD*>(caster)->mesh;
+        addFile(ref.folder, ref.name);
+        if (const EmdMesh* mesh = gMeshCache.GetMesh(ref.index)) {
+            for (const EmdMaterial& material : mesh->materials) {
+                addFile(material.texture1.folder, material.texture1.name);
+                addFile(material.texture2.folder, material.texture2.name);
+            }
+        }
+    }
+    return key;
+}
+
+bool TNode_GFX_GlobalTerraShadow::TakeCachedPictures(uint64_t key) {
+    BakedPictures baked;
+    if (!LoadBakedPictures(key, &baked) || baked.pictures.size() != quads.size()) return false;
+    for (size_t i = 0; i < quads.size(); ++i) {
+        IDirect3DSurface8* surface = gTextureCache.GetSurface(quads[i].shadow, 0);
+        if (!surface) return false;
+        D3DSURFACE_DESC desc{};
+        surface->GetDesc(&desc);
+        D3DLOCKED_RECT locked{};
+        const bool fits =
+            desc.Format == baked.format && desc.Width == baked.width && desc.Height == baked.height;
+        if (!fits || FAILED(surface->LockRect(&locked, nullptr, 0))) {
+            surface->Release();
+            return false;
+        }
+        const size_t row = baked.pictures[i].size() / baked.height;
+        for (UINT y = 0; y < baked.height; ++y) {
+            std::memcpy(static_cast<BYTE*>(locked.pBits) + size_t(y) * size_t(locked.Pitch),
+                        baked.pictures[i].data() + row * y, row);
+        }
+        surface->UnlockRect();
+        surface->Release();
+    }
+    return true;
+}
+
+void TNode_GFX_GlobalTerraShadow::StorePictures(uint64_t key) {
+    BakedPictures baked;
+    for (const ShadowQuad& quad : quads) {
+        IDirect3DSurface8* surface = gTextureCache.GetSurface(quad.shadow, 0);
+        if (!surface) return;
+        D3DSURFACE_DESC desc{};
+        surface->GetDesc(&desc);
+        D3DLOCKED_RECT locked{};
+        const size_t row =
+            size_t(desc.Width) *
+            (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8 ? 4 : 2);
+        const bool same =
+            baked.pictures.empty() || (desc.Format == baked.format && desc.Width == baked.width &&
+                                       desc.Height == baked.height);
+        if (!same || FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            surface->Release();
+            return;
+        }
+        baked.format = desc.Format;
+        baked.width = desc.Width;
+        baked.height = desc.Height;
+        std::vector<BYTE> texels(row * desc.Height);
+        for (UINT y = 0; y < desc.Height; ++y) {
+            std::memcpy(texels.data() + row * y,
+                        static_cast<const BYTE*>(locked.pBits) + size_t(y) * size_t(locked.Pitch),
+                        row);
+        }
+        surface->UnlockRect();
+        surface->Release();
+        baked.pictures.push_back(std::move(texels));
+    }
+    StoreBakedPictures(key, baked);
+}
+
 bool TNode_GFX_GlobalTerraShadow::Bake(IDirect3DDevice8* device) {
     const TNode_Terra* terra = Terra();
     if (!device || !terra || quads.empty()) return false;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ProcessCpuMilliseconds();
-    if (!Whiten(device)) return false;
-    IDirect3DSurface8* map = gTextureCache.GetSurface(shadowMap, 0);
+    // A scene baked before, unchanged, takes its pictures from the cache.
+    const uint64_t key = BakeKey(*terra);
+    const bool cached = TakeCachedPictures(key);
+    if (!cached && !Whiten(device)) return false;
+    IDirect3DSurface8* map = cached ? nullptr : gTextureCache.GetSurface(shadowMap, 0);
     IDirect3DSurface8* depth = gTextureCache.GetSurface(depthSurface, 0);  // the cache's own
     int casters = 0;
     if (map) {
@@ -226,18 +334,25 @@ bool TNode_GFX_GlobalTerraShadow::Bake(IDirect3DDevice8* device) {
             ++casters;
         }
         map->Release();
+        StorePictures(key);
     }
     SavePictures();
     FindShadowedBlocks();
     ++bakeCount_;
+    if (cached) ++cachedBakes_;
     lastBakeCasters_ = casters;
     lastBakeMs_ =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     totalBakeMs_ += lastBakeMs_;
     totalBakeCpuMs_ += ProcessCpuMilliseconds() - cpuStart;
     char line[160];
-    std::snprintf(line, sizeof line, "Terrain shadows baked: %d casters, %zu quads, %.0f ms",
-                  casters, quads.size(), lastBakeMs_);
+    if (cached) {
+        std::snprintf(line, sizeof line, "Terrain shadows taken from the cache: %zu quads, %.0f ms",
+                      quads.size(), lastBakeMs_);
+    } else {
+        std::snprintf(line, sizeof line, "Terrain shadows baked: %d casters, %zu quads, %.0f ms",
+                      casters, quads.size(), lastBakeMs_);
+    }
     gLogFile.Write(line);
     return true;
 }

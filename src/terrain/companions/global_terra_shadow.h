@@ -62,6 +62,8 @@ public:
 
     // How the bakes went, for the log and for tests.
     int BakeCount() const { return bakeCount_; }
+    // Bakes whose pictures came from the cache of an earlier run's.
+    int CachedBakes() const { return cachedBakes_; }
     int SkippedBakes() const { return skippedBakes_; }
     int LastBakeCasters() const { return lastBakeCasters_; }
     double LastBakeMs() const { return lastBakeMs_; }
@@ -72,6 +74,11 @@ public:
 private:
     bool AnyCasterUnplaced() const;
     uint64_t CasterSignature(const TNode_Terra& terra) const;
+    // Everything the pictures are drawn from, files included, stable from run
+    // to run: the name of the pictures in the cache.
+    uint64_t BakeKey(const TNode_Terra& terra) const;
+    bool TakeCachedPictures(uint64_t key);
+    void StorePictures(uint64_t key);
     bool Whiten(IDirect3DDevice8* device);
     void BakeCaster(IDirect3DDevice8* device, const TNode_Terra& terra, TNode* caster,
                     IDirect3DSurface8* map, IDirect3DSurface8* depth, const D3DRECT* clear,
@@ -84,6 +91,7 @@ private:
 
     int footprintVertices_ = 0;  // capacity of the footprint buffer
     int bakeCount_ = 0;
+    int cachedBakes_ = 0;
     int skippedBakes_ = 0;
     int placementWaits_ = 0;  // updates a bake has waited for casters to be placed
     uint64_t bakedSignature_ = 0;
