@@ -8,6 +8,7 @@
 #include "core/game_folder.h"
 #include "core/log_file.h"
 #include "platform/folders.h"
+#include "platform/large_pages.h"
 #include "platform/system.h"
 
 namespace {
@@ -22,6 +23,7 @@ void LogMessageBox(const char* caption, const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    RestartWithLargePages(argv);
     RunOptions options;
     std::string error;
     if (!ParseRunOptions(argc, argv, &options, &error)) {

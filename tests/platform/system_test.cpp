@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "support/message_boxes.h"
 
 namespace {
@@ -82,3 +83,35 @@ TEST(MessageBox, WithoutDialogsGoesToTheSinkAndAnswersYes) {
 }
 
 }  // namespace
+
+// The game restarts itself with huge pages asked for only where the kernel
+// gives them on request, and never overrides a choice already made.
+TEST(LargePages, RestartsOnlyWhereTheKernelGivesHugePagesOnRequest) {
+    struct Case {
+        const char* tunables;
+        const char* thp;
+        const char* preload;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, "always [madvise] never", nullptr, "glibc.malloc.hugetlb=1"},
+        {"", "always [madvise] never", "", "glibc.malloc.hugetlb=1"},
+        // Other tunables are kept.
+        {"glibc.malloc.arena_max=2", "always [madvise] never", nullptr,
+         "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        // Already restarted, or the player's own choice.
+        {"glibc.malloc.hugetlb=1", "always [madvise] never", nullptr, ""},
+        {"glibc.malloc.hugetlb=0", "always [madvise] never", nullptr, ""},
+        // Huge pages come anyway, never, or the setting could not be read.
+        {nullptr, "[always] madvise never", nullptr, ""},
+        {nullptr, "always madvise [never]", nullptr, ""},
+        {nullptr, "", nullptr, ""},
+        // A restart would leave valgrind behind.
+        {nullptr, "always [madvise] never", "/usr/libexec/valgrind/vgpreload_core-amd64-linux.so",
+         ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LargePageTunables(c.tunables, c.thp, c.preload), c.expected)
+            << "tunables " << (c.tunables ? c.tunables : "(none)") << ", kernel " << c.thp;
+    }
+}
