@@ -118,7 +118,9 @@ bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
         std::fprintf(stderr, "dunmarrow: the scene %s could not be loaded\n", scene.c_str());
         return false;
     }
+    race_ = nullptr;
     TNode_GameLogic* race = Race();
+    race_ = race;
     if (!race) {
         std::fprintf(stderr, "dunmarrow: the scene %s has no GameLogic node\n", scene.c_str());
         return false;
@@ -153,6 +155,9 @@ void RaceRunner::DrawOpponentNames() {
 }
 
 TNode_GameLogic* RaceRunner::Race() const {
+    // The node found at the start while it is the race in play: a search by
+    // name each frame costs the headless race more than its bonuses do.
+    if (race_ && race_ == gCurrentRace) return race_;
     return FindRaceNode();
 }
 

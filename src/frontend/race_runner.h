@@ -37,6 +37,7 @@ private:
     void NoteFinishers();
 
     RunOptions options_;
+    TNode_GameLogic* race_ = nullptr;
     bool active_ = false;
     bool over_ = false;
     bool reported_ = false;
