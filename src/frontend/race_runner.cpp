@@ -118,9 +118,8 @@ bool RaceRunner::Start(const RunOptions& options, bool weakAdapter) {
         std::fprintf(stderr, "dunmarrow: the scene %s could not be loaded\n", scene.c_str());
         return false;
     }
-    race_ = nullptr;
-    TNode_GameLogic* race = Race();
-    race_ = race;
+    race_ = FindRaceNode();
+    TNode_GameLogic* race = race_;
     if (!race) {
         std::fprintf(stderr, "dunmarrow: the scene %s has no GameLogic node\n", scene.c_str());
         return false;

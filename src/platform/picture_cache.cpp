@@ -12,6 +12,7 @@
 
 #include "platform/d3dx8.h"
 #include "platform/dds_reader.h"
+#include "platform/gl_formats.h"
 #include "platform/mip_chain.h"
 #include "platform/xdg_folder.h"
 
@@ -137,27 +138,12 @@ void WriteCachedFile(const std::string& path, const std::vector<BYTE>& bytes) {
 }
 
 // A baked file: tag, version, key, format, width, height, count, then the
-// pictures' texels.
+// pictures' texels, rows packed.
 constexpr char kBakedTag[4] = {'D', 'M', 'B', 'K'};
 constexpr uint32_t kBakedVersion = 1;
 constexpr size_t kBakedHeaderBytes = 36;
 constexpr UINT kMaxBakedSide = 4096;
 constexpr size_t kMaxBakedPictures = 64;
-
-UINT BakedTexelBytes(D3DFORMAT format) {
-    switch (format) {
-        case D3DFMT_R5G6B5:
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5:
-        case D3DFMT_A4R4G4B4:
-            return 2;
-        case D3DFMT_X8R8G8B8:
-        case D3DFMT_A8R8G8B8:
-            return 4;
-        default:
-            return 0;
-    }
-}
 
 std::string BakedPath(uint64_t key) {
     const std::string& folder = CacheFolder();
@@ -169,61 +155,94 @@ std::string BakedPath(uint64_t key) {
     return folder + file;
 }
 
+// The shape all the surfaces share, with the bytes of a packed row; false
+// when they differ, are compressed or there are too many.
+bool BakedShape(IDirect3DSurface8* const* surfaces, size_t count, D3DSURFACE_DESC* shape,
+                size_t* rowBytes) {
+    if (!surfaces || count == 0 || count > kMaxBakedPictures || !surfaces[0]) return false;
+    surfaces[0]->GetDesc(shape);
+    const GlFormat* format = FindGlFormat(shape->Format);
+    if (!format || format->bytesPerPixel == 0 || IsDepthFormat(shape->Format) ||
+        shape->Width == 0 || shape->Height == 0 || shape->Width > kMaxBakedSide ||
+        shape->Height > kMaxBakedSide) {
+        return false;
+    }
+    for (size_t i = 1; i < count; ++i) {
+        D3DSURFACE_DESC desc{};
+        if (!surfaces[i]) return false;
+        surfaces[i]->GetDesc(&desc);
+        if (desc.Format != shape->Format || desc.Width != shape->Width ||
+            desc.Height != shape->Height) {
+            return false;
+        }
+    }
+    *rowBytes = size_t(shape->Width) * format->bytesPerPixel;
+    return true;
+}
+
+// Copies packed rows into the surface, or out of it.
+bool CopyTexels(IDirect3DSurface8* surface, BYTE* texels, size_t rowBytes, UINT rows,
+                bool intoSurface) {
+    D3DLOCKED_RECT locked{};
+    if (FAILED(surface->LockRect(&locked, nullptr, intoSurface ? 0 : D3DLOCK_READONLY)))
+        return false;
+    for (UINT y = 0; y < rows; ++y) {
+        BYTE* line = static_cast<BYTE*>(locked.pBits) + size_t(y) * size_t(locked.Pitch);
+        if (intoSurface) {
+            std::memcpy(line, texels + rowBytes * y, rowBytes);
+        } else {
+            std::memcpy(texels + rowBytes * y, line, rowBytes);
+        }
+    }
+    surface->UnlockRect();
+    return true;
+}
+
 }  // namespace
 
 uint64_t HashBytes(const void* data, size_t size, uint64_t seed) {
     return Hash(static_cast<const BYTE*>(data), size, seed);
 }
 
-bool LoadBakedPictures(uint64_t key, BakedPictures* out) {
+bool LoadBakedPictures(uint64_t key, IDirect3DSurface8* const* surfaces, size_t count) {
+    D3DSURFACE_DESC shape{};
+    size_t rowBytes = 0;
     const std::string path = BakedPath(key);
     std::vector<BYTE> bytes;
-    if (path.empty() || !ReadCachedFile(path, &bytes) || bytes.size() < kBakedHeaderBytes ||
+    if (path.empty() || !BakedShape(surfaces, count, &shape, &rowBytes) ||
+        !ReadCachedFile(path, &bytes) || bytes.size() < kBakedHeaderBytes ||
         std::memcmp(bytes.data(), kBakedTag, 4) != 0 || Get32(&bytes[4]) != kBakedVersion ||
-        Get64(&bytes[8]) != key) {
+        Get64(&bytes[8]) != key || Get32(&bytes[16]) != uint32_t(shape.Format) ||
+        Get32(&bytes[20]) != shape.Width || Get32(&bytes[24]) != shape.Height ||
+        Get32(&bytes[28]) != count) {
         return false;
     }
-    const auto format = static_cast<D3DFORMAT>(Get32(&bytes[16]));
-    const UINT width = Get32(&bytes[20]), height = Get32(&bytes[24]), count = Get32(&bytes[28]);
-    const UINT texel = BakedTexelBytes(format);
-    if (texel == 0 || width == 0 || height == 0 || width > kMaxBakedSide ||
-        height > kMaxBakedSide || count == 0 || count > kMaxBakedPictures) {
-        return false;
-    }
-    const size_t each = size_t(width) * height * texel;
+    const size_t each = rowBytes * shape.Height;
     if (bytes.size() != kBakedHeaderBytes + each * count) return false;
-    out->format = format;
-    out->width = width;
-    out->height = height;
-    out->pictures.assign(count, {});
-    for (UINT i = 0; i < count; ++i) {
-        const BYTE* from = bytes.data() + kBakedHeaderBytes + each * i;
-        out->pictures[i].assign(from, from + each);
+    for (size_t i = 0; i < count; ++i) {
+        BYTE* texels = bytes.data() + kBakedHeaderBytes + each * i;
+        if (!CopyTexels(surfaces[i], texels, rowBytes, shape.Height, true)) return false;
     }
     return true;
 }
 
-void StoreBakedPictures(uint64_t key, const BakedPictures& baked) {
+void StoreBakedPictures(uint64_t key, IDirect3DSurface8* const* surfaces, size_t count) {
+    D3DSURFACE_DESC shape{};
+    size_t rowBytes = 0;
     const std::string path = BakedPath(key);
-    const UINT texel = BakedTexelBytes(baked.format);
-    const size_t each = size_t(baked.width) * baked.height * texel;
-    if (path.empty() || texel == 0 || each == 0 || baked.width > kMaxBakedSide ||
-        baked.height > kMaxBakedSide || baked.pictures.empty() ||
-        baked.pictures.size() > kMaxBakedPictures) {
-        return;
-    }
-    std::vector<BYTE> out(kBakedHeaderBytes, 0);
-    out.reserve(kBakedHeaderBytes + each * baked.pictures.size());
+    if (path.empty() || !BakedShape(surfaces, count, &shape, &rowBytes)) return;
+    const size_t each = rowBytes * shape.Height;
+    std::vector<BYTE> out(kBakedHeaderBytes + each * count, 0);
     std::memcpy(out.data(), kBakedTag, 4);
     Put32(&out[4], kBakedVersion);
     Put64(&out[8], key);
-    Put32(&out[16], uint32_t(baked.format));
-    Put32(&out[20], baked.width);
-    Put32(&out[24], baked.height);
-    Put32(&out[28], uint32_t(baked.pictures.size()));
-    for (const std::vector<BYTE>& picture : baked.pictures) {
-        if (picture.size() != each) return;
-        out.insert(out.end(), picture.begin(), picture.end());
+    Put32(&out[16], uint32_t(shape.Format));
+    Put32(&out[20], shape.Width);
+    Put32(&out[24], shape.Height);
+    Put32(&out[28], uint32_t(count));
+    for (size_t i = 0; i < count; ++i) {
+        BYTE* texels = out.data() + kBakedHeaderBytes + each * i;
+        if (!CopyTexels(surfaces[i], texels, rowBytes, shape.Height, false)) return;
     }
     WriteCachedFile(path, out);
 }

@@ -47,19 +47,13 @@ void StoreCachedPicture(const PictureCacheKey& key, D3DFORMAT format, UINT width
                         const D3DXIMAGE_INFO& sourceInfo);
 
 // Pictures a track draws at load (its baked terrain shadows), kept between
-// runs in the same folder. The caller's key must cover everything the
-// pictures were drawn from; a new build of the game never takes an older
-// build's. Each picture holds level 0's texels as a lock returns them, rows
-// packed.
-struct BakedPictures {
-    D3DFORMAT format = D3DFMT_UNKNOWN;
-    UINT width = 0, height = 0;
-    std::vector<std::vector<BYTE>> pictures;
-};
-
-// False (and out untouched) when nothing usable is stored under the key.
-bool LoadBakedPictures(uint64_t key, BakedPictures* out);
-void StoreBakedPictures(uint64_t key, const BakedPictures& baked);
+// runs in the same folder: the texels of surfaces of one uncompressed format
+// and size. The caller's key must cover everything the pictures were drawn
+// from; a new build of the game never takes an older build's.
+// Load fills the surfaces and returns true only when what is stored under the
+// key matches them in format, size and number; false leaves them unspecified.
+bool LoadBakedPictures(uint64_t key, IDirect3DSurface8* const* surfaces, size_t count);
+void StoreBakedPictures(uint64_t key, IDirect3DSurface8* const* surfaces, size_t count);
 
 // The cache's 64-bit hash, for callers building a key.
 uint64_t HashBytes(const void* data, size_t size, uint64_t seed);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/log_file.h"
 #include "physics/physics_node.h"
@@ -210,12 +212,15 @@ uint64_t TNode_GFX_GlobalTerraShadow::CasterSignature(const TNode_Terra& terra) 
 uint64_t TNode_GFX_GlobalTerraShadow::BakeKey(const TNode_Terra& terra) const {
     uint64_t key = 0x13198A2E03707344ull;
     auto add = [&key](const void* data, size_t size) { key = HashBytes(data, size, key); };
+    // Casters share a few meshes and pictures: each file is looked at once.
+    std::unordered_map<std::string, uint64_t> stamps;
     auto addFile = [&](const char* folder, const char* name) {
         if (!name[0]) return;
         const std::string path = std::string(folder) + name;
-        const uint64_t stamp = GameFileStamp(path);
+        const auto found = stamps.try_emplace(path, 0);
+        if (found.second) found.first->second = GameFileStamp(path);
         add(path.data(), path.size());
-        add(&stamp, sizeof stamp);
+        add(&found.first->second, sizeof found.first->second);
     };
     const float settings[9] = {
         float(mapSize),    float(quadTextureSize), footprintScale, terra.width, terra.depth,
@@ -249,64 +254,30 @@ uint64_t TNode_GFX_GlobalTerraShadow::BakeKey(const TNode_Terra& terra) const {
     return key;
 }
 
-bool TNode_GFX_GlobalTerraShadow::TakeCachedPictures(uint64_t key) {
-    BakedPictures baked;
-    if (!LoadBakedPictures(key, &baked) || baked.pictures.size() != quads.size()) return false;
-    for (size_t i = 0; i < quads.size(); ++i) {
-        IDirect3DSurface8* surface = gTextureCache.GetSurface(quads[i].shadow, 0);
+// The quads' pictures, level 0, for the cache to fill or keep; false when
+// one is missing. The caller releases what it was given.
+bool TNode_GFX_GlobalTerraShadow::QuadSurfaces(std::vector<IDirect3DSurface8*>* surfaces) const {
+    surfaces->clear();
+    for (const ShadowQuad& quad : quads) {
+        IDirect3DSurface8* surface = gTextureCache.GetSurface(quad.shadow, 0);
         if (!surface) return false;
-        D3DSURFACE_DESC desc{};
-        surface->GetDesc(&desc);
-        D3DLOCKED_RECT locked{};
-        const bool fits =
-            desc.Format == baked.format && desc.Width == baked.width && desc.Height == baked.height;
-        if (!fits || FAILED(surface->LockRect(&locked, nullptr, 0))) {
-            surface->Release();
-            return false;
-        }
-        const size_t row = baked.pictures[i].size() / baked.height;
-        for (UINT y = 0; y < baked.height; ++y) {
-            std::memcpy(static_cast<BYTE*>(locked.pBits) + size_t(y) * size_t(locked.Pitch),
-                        baked.pictures[i].data() + row * y, row);
-        }
-        surface->UnlockRect();
-        surface->Release();
+        surfaces->push_back(surface);
     }
     return true;
 }
 
+bool TNode_GFX_GlobalTerraShadow::TakeCachedPictures(uint64_t key) {
+    std::vector<IDirect3DSurface8*> surfaces;
+    const bool taken =
+        QuadSurfaces(&surfaces) && LoadBakedPictures(key, surfaces.data(), surfaces.size());
+    for (IDirect3DSurface8* surface : surfaces) surface->Release();
+    return taken;
+}
+
 void TNode_GFX_GlobalTerraShadow::StorePictures(uint64_t key) {
-    BakedPictures baked;
-    for (const ShadowQuad& quad : quads) {
-        IDirect3DSurface8* surface = gTextureCache.GetSurface(quad.shadow, 0);
-        if (!surface) return;
-        D3DSURFACE_DESC desc{};
-        surface->GetDesc(&desc);
-        D3DLOCKED_RECT locked{};
-        const size_t row =
-            size_t(desc.Width) *
-            (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8 ? 4 : 2);
-        const bool same =
-            baked.pictures.empty() || (desc.Format == baked.format && desc.Width == baked.width &&
-                                       desc.Height == baked.height);
-        if (!same || FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            surface->Release();
-            return;
-        }
-        baked.format = desc.Format;
-        baked.width = desc.Width;
-        baked.height = desc.Height;
-        std::vector<BYTE> texels(row * desc.Height);
-        for (UINT y = 0; y < desc.Height; ++y) {
-            std::memcpy(texels.data() + row * y,
-                        static_cast<const BYTE*>(locked.pBits) + size_t(y) * size_t(locked.Pitch),
-                        row);
-        }
-        surface->UnlockRect();
-        surface->Release();
-        baked.pictures.push_back(std::move(texels));
-    }
-    StoreBakedPictures(key, baked);
+    std::vector<IDirect3DSurface8*> surfaces;
+    if (QuadSurfaces(&surfaces)) StoreBakedPictures(key, surfaces.data(), surfaces.size());
+    for (IDirect3DSurface8* surface : surfaces) surface->Release();
 }
 
 bool TNode_GFX_GlobalTerraShadow::Bake(IDirect3DDevice8* device) {

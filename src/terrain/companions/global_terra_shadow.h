@@ -77,6 +77,7 @@ private:
     // Everything the pictures are drawn from, files included, stable from run
     // to run: the name of the pictures in the cache.
     uint64_t BakeKey(const TNode_Terra& terra) const;
+    bool QuadSurfaces(std::vector<IDirect3DSurface8*>* surfaces) const;
     bool TakeCachedPictures(uint64_t key);
     void StorePictures(uint64_t key);
     bool Whiten(IDirect3DDevice8* device);
