@@ -54,6 +54,21 @@ struct PatchMapping {
     virtual void Map(float x, float y, float z, float* u, float* v) const = 0;
 };
 
+// Where a patch's picture can darken the ground, in its texture coordinates:
+// triangles wholly outside read only the transparent border or the cleared
+// target, and leave the ground as it is, so they are not drawn at all.
+struct PictureRect {
+    float u0 = 0, u1 = 1, v0 = 0, v1 = 0;
+};
+
+bool TriangleMeetsRect(const TerraRenderVertex* t, const PictureRect& rect) {
+    const float u0 = std::min({t[0].tu, t[1].tu, t[2].tu});
+    const float u1 = std::max({t[0].tu, t[1].tu, t[2].tu});
+    const float v0 = std::min({t[0].tv, t[1].tv, t[2].tv});
+    const float v1 = std::max({t[0].tv, t[1].tv, t[2].tv});
+    return u1 >= rect.u0 && u0 <= rect.u1 && v1 >= rect.v0 && v0 <= rect.v1;
+}
+
 // The range of cells [first, last] covering lo..hi along one axis of n cells,
 // at most kPatchCellsPerSide of them, kept around the middle.
 void CellRange(float lo, float hi, int cells, int* first, int* last) {
@@ -70,7 +85,7 @@ void CellRange(float lo, float hi, int cells, int* first, int* last) {
 // Fills the car's patch with the ground's triangles over the world rectangle
 // centre +- (ex, ez), mapped by `mapping`; keeps the triangle count and bounds.
 void BuildPatch(RaceCar& car, const TNode_Terra& terra, float ex, float ez,
-                const PatchMapping& mapping) {
+                const PatchMapping& mapping, const PictureRect& picture) {
     car.shadowTriangles = 0;
     if (car.shadowBuffer < 0 || terra.cellX <= 0.0f || terra.cellZ <= 0.0f) return;
     const float x = car.position.x, z = car.position.z;
@@ -82,22 +97,25 @@ void BuildPatch(RaceCar& car, const TNode_Terra& terra, float ex, float ez,
     if (c0 > c1 || r0 > r1) return;
     auto* out = reinterpret_cast<TerraRenderVertex*>(gBufferPool.LockVertices(car.shadowBuffer));
     if (!out) return;
+    // Whole ground triangles, never cut ones: a cut triangle's new corners
+    // would not give the ground's own depths, and the shadow would flicker.
     int count = 0;
     for (int c = c0; c <= c1; ++c) {
         for (int r = r0; r <= r1; ++r) {
             const bool anti = terra.UsesAntiDiagonal(c, r);
-            TerraRenderVertex* next = out + count * 3;
-            terra.EmitOverlayTriangle(anti ? TerraShape::B1 : TerraShape::A1, c, r, 0, 0, 1, 1,
-                                      next);
-            terra.EmitOverlayTriangle(anti ? TerraShape::B2 : TerraShape::A2, c, r, 0, 0, 1, 1,
-                                      next + 3);
-            count += 2;
+            for (TerraShape shape :
+                 {anti ? TerraShape::B1 : TerraShape::A1, anti ? TerraShape::B2 : TerraShape::A2}) {
+                TerraRenderVertex* next = out + count * 3;
+                terra.EmitOverlayTriangle(shape, c, r, 0, 0, 1, 1, next);
+                for (int k = 0; k < 3; ++k)
+                    mapping.Map(next[k].x, next[k].y, next[k].z, &next[k].tu, &next[k].tv);
+                if (TriangleMeetsRect(next, picture)) ++count;
+            }
         }
     }
     float* b = car.shadowBounds;
     for (int i = 0; i < count * 3; ++i) {
-        TerraRenderVertex& vertex = out[i];
-        mapping.Map(vertex.x, vertex.y, vertex.z, &vertex.tu, &vertex.tv);
+        const TerraRenderVertex& vertex = out[i];
         const float values[3] = {vertex.x, vertex.y, vertex.z};
         for (int axis = 0; axis < 3; ++axis) {
             if (i == 0 || values[axis] > b[axis * 2]) b[axis * 2] = values[axis];
@@ -169,6 +187,36 @@ struct LightMapping : PatchMapping {
         *v = w > 1e-4f ? 0.5f - 0.5f * cy * inv : -1.0f;
     }
 };
+
+// The part of the light's picture the car's body and wheels can cover: each
+// mesh's bounding sphere about where it is drawn, through the light, grown by
+// what the picture's filtering spreads.
+PictureRect SilhouetteRect(const RaceCar& car, const LightMapping& mapping) {
+    PictureRect rect{1, 0, 1, 0};
+    auto addSphere = [&](const EmdMesh* mesh, const D3DXVECTOR3& centre) {
+        if (!mesh || mesh->objects.empty()) return;
+        const float radius = std::sqrt(mesh->halfExtents[0] * mesh->halfExtents[0] +
+                                       mesh->halfExtents[1] * mesh->halfExtents[1] +
+                                       mesh->halfExtents[2] * mesh->halfExtents[2]);
+        for (int k = 0; k < 8; ++k) {
+            float u, v;
+            mapping.Map(centre.x + ((k & 1) ? radius : -radius),
+                        centre.y + ((k & 2) ? radius : -radius),
+                        centre.z + ((k & 4) ? radius : -radius), &u, &v);
+            rect = PictureRect{std::min(rect.u0, u), std::max(rect.u1, u), std::min(rect.v0, v),
+                               std::max(rect.v1, v)};
+        }
+    };
+    addSphere(gMeshCache.GetMesh(car.bodyMesh.index), car.position + car.bodyMeshOffset);
+    const EmdMesh* wheel = gMeshCache.GetMesh(car.wheelMesh.index);
+    for (const D3DXMATRIX& m : car.wheelMatrix) addSphere(wheel, D3DXVECTOR3(m._41, m._42, m._43));
+    constexpr float kFilterMargin = 0.01f;  // over two texels of the smallest target
+    rect.u0 -= kFilterMargin;
+    rect.u1 += kFilterMargin;
+    rect.v0 -= kFilterMargin;
+    rect.v1 += kFilterMargin;
+    return rect;
+}
 
 // The car's body and wheels as one flat grey shape in the target.
 bool DrawSilhouette(const RaceCar& car, IDirect3DDevice8* device, const TextureRef& target,
@@ -250,7 +298,7 @@ void DrawBlobShadow(RaceCar& car, IDirect3DDevice8* device, const TNode_Terra& t
         std::fabs(mapping.fx) * mapping.halfLength + std::fabs(mapping.fz) * mapping.halfWidth;
     const float ez =
         std::fabs(mapping.fz) * mapping.halfLength + std::fabs(mapping.fx) * mapping.halfWidth;
-    BuildPatch(car, terra, ex, ez, mapping);
+    BuildPatch(car, terra, ex, ez, mapping, PictureRect{0, 1, 0, 1});
     if (!PatchVisible(car) || !gTextureCache.IsLoaded(gBlobShadow)) return;
     gTextureCache.SetTexture(0, gBlobShadow);
     DrawPatch(car, device);
@@ -265,7 +313,8 @@ void DrawProjectedShadow(RaceCar& car, IDirect3DDevice8* device, const TNode_Ter
     D3DXMatrixPerspectiveFovLH(&projection, 30.0f * kDegrees, 1.0f, 1.0f, 100.0f);
     LightMapping mapping;
     mapping.viewProjection = view * projection;
-    BuildPatch(car, terra, kProjectedHalfSize, kProjectedHalfSize, mapping);
+    BuildPatch(car, terra, kProjectedHalfSize, kProjectedHalfSize, mapping,
+               SilhouetteRect(car, mapping));
     if (!PatchVisible(car) || (car.blinking && car.blinkPhase < 0.0f)) return;
     if (!DrawSilhouette(car, device, target, view, projection)) return;
     gTextureCache.SetTexture(0, target);

@@ -313,6 +313,25 @@ TEST_F(CarDraw, ShadowModesDarkenTheGroundWhereTheirShadowFalls) {
     ReleaseCarShadowTargets(targets_);
 }
 
+TEST_F(CarDraw, AProjectedShadowDrawsOnlyTheGroundTrianglesItCanDarken) {
+    // Cells 3 units wide, so the patch is five cells a side, 50 triangles. A
+    // small square held 6 high casts its shadow through the light at
+    // (-15, 30, -15) from the car onto (3.75, 3.75), away from the car.
+    MakeFlatTerrain(&terra_, 21, 21, 3.0f, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(CreateCarShadowTargets(targets_, 5));
+    RaceCar& car = gRaceCars[0];
+    car.bodyMesh = gMeshCache.Load("wheel.emd", "Meshes/Cars/");
+    car.bodyMeshOffset = D3DXVECTOR3(0, 6.0f, 0);
+    car.wheelMesh.index = -1;
+    DrawFrame(Settings(0, 2));
+    EXPECT_GT(car.shadowTriangles, 0);
+    EXPECT_LE(car.shadowTriangles, 12) << "a few cells around the far shadow, not all 50";
+    const Rgb shadow = At(3.75f, 0.0f, 3.75f), away = At(-3.75f, 0.0f, -3.75f);
+    EXPECT_LT(shadow.r + shadow.g + shadow.b, 600) << "the shadow cast away from the car";
+    EXPECT_GT(away.r + away.g + away.b, 740) << "the ground towards the light";
+    ReleaseCarShadowTargets(targets_);
+}
+
 TEST_F(CarDraw, SlowMotionTrailsTheCarWithFadingCopiesBehindIt) {
     // Full drive along +x at the lowest speed scale: four copies reaching
     // 0.35 k, 0.7 k, 1.05 k and 1.4 k behind, k = 0.45 / 0.55.
