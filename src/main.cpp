@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     theApp.SetRunOptions(options);
     theApp.Create(nullptr);
     theApp.Run();
+    // Cold start: `--frames 1 --bench` from the shell shows the splash once and stops.
+    if (options.bench) std::printf("startup_ms: %.0f\n", theApp.StartupMilliseconds());
     PlatformShutdown();
     return theApp.ExitStatus();
 }

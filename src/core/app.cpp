@@ -306,6 +306,7 @@ void C_App::Render() {
     frameCount += 1.0f;
     gGfxTiming.Time("present", "present", device,
                     [&] { device->Present(nullptr, nullptr, nullptr, nullptr); });
+    if (startupMs_ < 0) startupMs_ = ProcessAgeMilliseconds();
 }
 
 void C_App::SaveOnExit() {

@@ -23,8 +23,12 @@ public:
     void Render() override;
     void SaveOnExit() override;
     virtual bool IsWeakAdapter();
+    // Milliseconds from the process's start to its first frame on the screen
+    // (the splash, or a race's first frame); negative before that frame.
+    double StartupMilliseconds() const { return startupMs_; }
 
 private:
+    double startupMs_ = -1.0;
     SceneViewer viewer_;
     RaceRunner race_;
     bool raceClosing_ = false;

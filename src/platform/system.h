@@ -98,6 +98,13 @@ void AdvanceClock(DWORD milliseconds);
 // CPU time used by the whole process (every thread), in milliseconds: unlike
 // the wall clock it does not count other programs on a busy machine.
 double ProcessCpuMilliseconds();
+// Wall time since the system started the process, in milliseconds (steps of
+// its clock tick, usually 10 ms): loading the program and any restart of
+// itself count. Negative when the system does not say.
+double ProcessAgeMilliseconds();
+// The start time, in clock ticks since boot, from the text of /proc/<pid>/stat;
+// false for text that does not hold one.
+bool ProcessStartTicks(const char* stat, unsigned long long* ticks);
 // The most memory the process has held at once, in megabytes.
 double PeakResidentMegabytes();
 // Hands the pages of freed memory back to the system. After a scene is unloaded

@@ -3,10 +3,13 @@
 #include <link.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <string>
@@ -420,6 +423,46 @@ double ProcessCpuMilliseconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+bool ProcessStartTicks(const char* stat, unsigned long long* ticks) {
+    // The name in parentheses may hold anything, spaces and parentheses too:
+    // the fields are counted from its last closing one. The start time is
+    // the 22nd field, the 20th after the name.
+    const char* p = stat ? std::strrchr(stat, ')') : nullptr;
+    if (!p) return false;
+    ++p;
+    for (int field = 0; field < 19; ++field) {
+        while (*p == ' ') ++p;
+        if (!*p) return false;
+        while (*p && *p != ' ') ++p;
+    }
+    while (*p == ' ') ++p;
+    if (*p < '0' || *p > '9') return false;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(p, &end, 10);
+    if (end == p || (*end != ' ' && *end != '\0' && *end != '\n')) return false;
+    *ticks = value;
+    return true;
+}
+
+double ProcessAgeMilliseconds() {
+    char stat[1024] = {};
+    FILE* file = std::fopen("/proc/self/stat", "r");
+    if (!file) return -1.0;
+    const size_t length = std::fread(stat, 1, sizeof stat - 1, file);
+    std::fclose(file);
+    stat[length] = '\0';
+    unsigned long long ticks = 0;
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (!ProcessStartTicks(stat, &ticks) || perSecond <= 0 ||
+        clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+        return -1.0;
+    }
+    const double started = static_cast<double>(ticks) * 1e3 / static_cast<double>(perSecond);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6 -
+           started;
 }
 
 double PeakResidentMegabytes() {

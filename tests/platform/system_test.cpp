@@ -115,3 +115,31 @@ TEST(LargePages, RestartsOnlyWhereTheKernelGivesHugePagesOnRequest) {
             << "tunables " << (c.tunables ? c.tunables : "(none)") << ", kernel " << c.thp;
     }
 }
+
+// The start time read from the process's stat line, whatever its name holds.
+TEST(ProcessAge, ReadsTheStartTimeAfterTheLastParenthesis) {
+    const char* tail = " S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 4242 99 100\n";
+    const struct {
+        std::string stat;
+        bool ok;
+        unsigned long long ticks;
+    } cases[] = {
+        {"123 (dunmarrow)" + std::string(tail), true, 4242},
+        {"123 (a (b) c) d)" + std::string(tail), true, 4242},
+        {"123 (dunmarrow) S 1 2 3", false, 0},
+        {"123 dunmarrow S 1 2", false, 0},
+        {"123 (x) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 -5 1", false, 0},
+        {"123 (x) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 77", true, 77},
+        {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        unsigned long long ticks = 0;
+        EXPECT_EQ(ProcessStartTicks(c.stat.c_str(), &ticks), c.ok) << c.stat;
+        EXPECT_EQ(ticks, c.ticks) << c.stat;
+    }
+    EXPECT_FALSE(ProcessStartTicks(nullptr, nullptr));
+    // This process started before now, and not days ago.
+    const double age = ProcessAgeMilliseconds();
+    EXPECT_GT(age, 0.0);
+    EXPECT_LT(age, 24.0 * 3600.0 * 1000.0);
+}
