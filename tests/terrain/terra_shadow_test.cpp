@@ -258,6 +258,7 @@ TEST_F(TerraShadowTest, ALayerRightAfterTheBakedShadowDrawsItInItsOwnPassWithThe
     struct Drawn {
         CapturedFrame frame;
         bool folded = false;
+        bool combined = false;  // the layer drew one picture made of both
     };
     auto draw = [&](const std::string& companions) {
         ShadowApp app;
@@ -270,6 +271,9 @@ TEST_F(TerraShadowTest, ALayerRightAfterTheBakedShadowDrawsItInItsOwnPassWithThe
                 if (gfx->GetDesc() == &kGlobalTerraShadowDesc)
                     drawn.folded =
                         static_cast<const TNode_GFX_GlobalTerraShadow*>(gfx)->FoldedIntoLayer();
+                if (gfx->GetDesc() == &kTerraLayerDesc)
+                    drawn.combined =
+                        static_cast<const TNode_GFX_TerraLayer*>(gfx)->HasShadowedPicture();
             }
         };
         Run(app, 3);
@@ -282,6 +286,11 @@ TEST_F(TerraShadowTest, ALayerRightAfterTheBakedShadowDrawsItInItsOwnPassWithThe
     EXPECT_TRUE(shadowThenShade.folded);
     EXPECT_FALSE(shadeThenShadow.folded);
     EXPECT_TRUE(shadowThenStamp.folded);
+    // Without a mask the two pictures are multiplied once, after the bake;
+    // with one the mask's pass still takes the shadow itself.
+    EXPECT_TRUE(shadowThenShade.combined);
+    EXPECT_FALSE(shadeThenShadow.combined);
+    EXPECT_FALSE(shadowThenStamp.combined);
     for (const Drawn* drawn : {&shadowThenShade, &shadeThenShadow, &shadowThenStamp})
         ASSERT_EQ(drawn->frame.width, 800u);
 

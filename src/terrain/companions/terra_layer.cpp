@@ -1,5 +1,7 @@
 #include "terrain/companions/terra_layer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,6 +47,145 @@ const TNode_GFX_GlobalTerraShadow* TNode_GFX_TerraLayer::FoldedShadow() const {
     const OverlayQuad &a = quads[0], &b = shadow->quads[0];
     const bool sameQuad = a.col0 == b.col0 && a.row0 == b.row0 && a.w == b.w && a.h == b.h;
     return sameQuad ? shadow : nullptr;
+}
+
+bool TNode_GFX_TerraLayer::HasShadowedPicture() const {
+    const TNode_GFX_GlobalTerraShadow* shadow = FoldedShadow();
+    return shadow && gTextureCache.IsLoaded(shadowed.Get()) &&
+           shadowedBake.Get() == shadow->BakeCount();
+}
+
+namespace {
+
+bool IsReadable(D3DFORMAT format) {
+    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8 || format == D3DFMT_R5G6B5;
+}
+
+}  // namespace
+
+// A locked picture's texels as 0..255 red, green and blue, x and y wrapped
+// as the stages wrap them; 5 and 6 bits widen as the device widens them.
+struct TNode_GFX_TerraLayer::LockedPicture {
+    D3DLOCKED_RECT rect;
+    int width, height;
+    D3DFORMAT format;
+
+    void Rgb(int x, int y, float (&rgb)[3]) const {
+        x = ((x % width) + width) % width;
+        y = ((y % height) + height) % height;
+        const auto* row = static_cast<const BYTE*>(rect.pBits) + size_t(y) * size_t(rect.Pitch);
+        if (format == D3DFMT_R5G6B5) {
+            uint16_t t;
+            std::memcpy(&t, row + size_t(x) * 2, 2);
+            rgb[0] = float((t >> 11) & 31) * 255.0f / 31.0f;
+            rgb[1] = float((t >> 5) & 63) * 255.0f / 63.0f;
+            rgb[2] = float(t & 31) * 255.0f / 31.0f;
+            return;
+        }
+        uint32_t t;
+        std::memcpy(&t, row + size_t(x) * 4, 4);
+        rgb[0] = float((t >> 16) & 0xFF);
+        rgb[1] = float((t >> 8) & 0xFF);
+        rgb[2] = float(t & 0xFF);
+    }
+};
+
+// The layer picture filtered as the pass filters it where it is magnified,
+// at each texel centre of the shadow's picture, times that texel. Both span
+// the same quad, and on the ground both are magnified, so the pass's one
+// filtered sample of this agrees with the product of its two but for
+// rounding. The light and the shadow change little from texel to texel.
+void TNode_GFX_TerraLayer::CombinePictures(const LockedPicture& layer, const LockedPicture& shade,
+                                           const D3DLOCKED_RECT& out) {
+    layerRgb_.resize(size_t(layer.width) * size_t(layer.height) * 3);
+    for (int y = 0; y < layer.height; ++y) {
+        for (int x = 0; x < layer.width; ++x) {
+            float rgb[3];
+            layer.Rgb(x, y, rgb);
+            std::copy(rgb, rgb + 3, &layerRgb_[(size_t(y) * size_t(layer.width) + size_t(x)) * 3]);
+        }
+    }
+    // The two layer texels and the weight of the second under texel i of
+    // `to` over the same span, wrapped.
+    auto taps = [](int i, int from, int to, Tap* tap) {
+        const float at = (float(i) + 0.5f) * float(from) / float(to) - 0.5f;
+        const int low = int(std::floor(at));
+        tap->weight = at - float(low);
+        tap->first = ((low % from) + from) % from;
+        tap->second = (tap->first + 1) % from;
+    };
+    columns_.resize(size_t(shade.width));
+    for (int x = 0; x < shade.width; ++x) taps(x, layer.width, shade.width, &columns_[size_t(x)]);
+    shadeRow_.resize(size_t(shade.width) * 3);
+    for (int y = 0; y < shade.height; ++y) {
+        Tap tap;
+        taps(y, layer.height, shade.height, &tap);
+        const float* top = &layerRgb_[size_t(tap.first) * size_t(layer.width) * 3];
+        const float* bottom = &layerRgb_[size_t(tap.second) * size_t(layer.width) * 3];
+        for (int x = 0; x < shade.width; ++x) {
+            float rgb[3];
+            shade.Rgb(x, y, rgb);
+            std::copy(rgb, rgb + 3, &shadeRow_[size_t(x) * 3]);
+        }
+        auto* row = static_cast<BYTE*>(out.pBits) + size_t(y) * size_t(out.Pitch);
+        for (int x = 0; x < shade.width; ++x) {
+            const Tap& column = columns_[size_t(x)];
+            const float* s = &shadeRow_[size_t(x) * 3];
+            const int a = column.first * 3, b = column.second * 3;
+            uint32_t texel = 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                const float t0 = top[a + c] + (top[b + c] - top[a + c]) * column.weight;
+                const float t1 = bottom[a + c] + (bottom[b + c] - bottom[a + c]) * column.weight;
+                const float light = t0 + (t1 - t0) * tap.weight;
+                const float value = light * s[c] * (1.0f / 255.0f) + 0.5f;
+                texel |= uint32_t(std::clamp(value, 0.0f, 255.0f)) << (16 - 8 * c);
+            }
+            std::memcpy(row + size_t(x) * 4, &texel, 4);
+        }
+    }
+}
+
+void TNode_GFX_TerraLayer::MakeShadowedPicture(const TNode_GFX_GlobalTerraShadow& shadow) {
+    shadowedBake = shadow.BakeCount();
+    IDirect3DSurface8* layerSurface = gTextureCache.GetSurface(quads[0].layer, 0);
+    IDirect3DSurface8* shadowSurface = gTextureCache.GetSurface(shadow.quads[0].shadow, 0);
+    D3DSURFACE_DESC layerDesc{}, shadowDesc{}, targetDesc{};
+    IDirect3DSurface8* target = nullptr;
+    if (layerSurface && shadowSurface && SUCCEEDED(layerSurface->GetDesc(&layerDesc)) &&
+        SUCCEEDED(shadowSurface->GetDesc(&shadowDesc)) && IsReadable(layerDesc.Format) &&
+        IsReadable(shadowDesc.Format)) {
+        if (!gTextureCache.IsLoaded(shadowed.Get())) {
+            shadowed = gTextureCache.CreateTexture(int(shadowDesc.Width), int(shadowDesc.Height),
+                                                   TextureCache::kPlain, false);
+        }
+        target = gTextureCache.GetSurface(shadowed.Get(), 0);
+    }
+    const bool fits =
+        target && SUCCEEDED(target->GetDesc(&targetDesc)) &&
+        (targetDesc.Format == D3DFMT_X8R8G8B8 || targetDesc.Format == D3DFMT_A8R8G8B8) &&
+        targetDesc.Width == shadowDesc.Width && targetDesc.Height == shadowDesc.Height;
+    LockedPicture layer{{}, int(layerDesc.Width), int(layerDesc.Height), layerDesc.Format};
+    LockedPicture shade{{}, int(shadowDesc.Width), int(shadowDesc.Height), shadowDesc.Format};
+    D3DLOCKED_RECT out{};
+    const bool layerLocked =
+        fits && SUCCEEDED(layerSurface->LockRect(&layer.rect, nullptr, D3DLOCK_READONLY));
+    const bool shadeLocked =
+        layerLocked && SUCCEEDED(shadowSurface->LockRect(&shade.rect, nullptr, D3DLOCK_READONLY));
+    const bool made = shadeLocked && SUCCEEDED(target->LockRect(&out, nullptr, 0));
+    if (made) {
+        CombinePictures(layer, shade, out);
+        target->UnlockRect();
+    }
+    if (shadeLocked) shadowSurface->UnlockRect();
+    if (layerLocked) layerSurface->UnlockRect();
+    for (IDirect3DSurface8* surface : {layerSurface, shadowSurface, target}) {
+        if (surface) surface->Release();
+    }
+    // Without it the pass multiplies the two pictures itself.
+    if (!made) {
+        gTextureCache.Unload(shadowed.Get());
+        shadowed = TextureRef{};
+    }
 }
 
 bool TNode_GFX_TerraLayer::HasMask() const {
@@ -96,12 +237,19 @@ void TNode_GFX_TerraLayer::Update(float) {
         for (LayerQuad& quad : quads) terra->BuildOverlayQuadMesh(&quad, textureSize);
     }
     if (rebuildCounter > 0) --rebuildCounter;
+    // The shadow before this layer bakes in its own update, earlier in the frame.
+    const TNode_GFX_GlobalTerraShadow* shadow = FoldedShadow();
+    if (shadow && shadow->BakeCount() > 0 && !HasMask() && gTextureCache.IsLoaded(quads[0].layer) &&
+        shadowedBake.Get() != shadow->BakeCount()) {
+        MakeShadowedPicture(*shadow);
+    }
 }
 
 void TNode_GFX_TerraLayer::Render(IDirect3DDevice8* device) {
     if (!device || quads.empty()) return;
     const bool masked = HasMask();
     const TNode_GFX_GlobalTerraShadow* shadow = FoldedShadow();
+    const bool shadowedReady = !masked && HasShadowedPicture();
     // The folded shadow is one more multiply of the ground, so it joins the
     // pass that multiplies: the layer's own, or the mask's. The layer's
     // coordinates serve it too, since both pictures span the same quad.
@@ -144,8 +292,13 @@ void TNode_GFX_TerraLayer::Render(IDirect3DDevice8* device) {
             // ground x layer (x shadow)
             device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
-            gTextureCache.SetTexture(0, quad.layer);
-            drawn = drawWithShadow(quad);
+            if (shadowedReady) {
+                gTextureCache.SetTexture(0, shadowed.Get());
+                drawn = DrawOverlayQuad(device, quad);
+            } else {
+                gTextureCache.SetTexture(0, quad.layer);
+                drawn = drawWithShadow(quad);
+            }
         }
         // The original counts a third of the triangles here; kept for the statistics text.
         gSceneManager.AddTriangles(drawn / 3);
@@ -164,6 +317,9 @@ void TNode_GFX_TerraLayer::Release() {
         if (masked) gTextureCache.Unload(quad.mask);
     }
     quads.clear();
+    gTextureCache.Unload(shadowed.Get());
+    shadowed = TextureRef{};
+    shadowedBake = -1;
 }
 
 const TNode_GFX_Desc* TNode_GFX_TerraLayer::GetDesc() const {

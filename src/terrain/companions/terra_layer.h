@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/texture_cache.h"
+#include "scene/fresh_on_copy.h"
 #include "scene/node.h"
 #include "terrain/terra.h"
 
@@ -24,6 +25,10 @@ public:
     char maskName[128] = {};
     int quadCols = 0, quadRows = 0;
     std::vector<LayerQuad> quads;
+    // The single quad's picture times the folded shadow's, texel by texel, so
+    // the pass samples one picture instead of two; made after each bake.
+    FreshOnCopy<TextureRef> shadowed;
+    FreshOnCopy<int, -1> shadowedBake;  // the shadow's bake it was made from
 
     TNode_GFX_TerraLayer() = default;
     TNode_GFX_TerraLayer(const TNode_GFX_TerraLayer&) = default;
@@ -44,6 +49,23 @@ public:
     // same single quad, so one pass over the ground does the work of two.
     // Null when the shadow draws itself.
     const TNode_GFX_GlobalTerraShadow* FoldedShadow() const;
+    // The combined picture when it is made from the folded shadow's latest bake.
+    bool HasShadowedPicture() const;
+
+private:
+    void MakeShadowedPicture(const TNode_GFX_GlobalTerraShadow& shadow);
+    struct LockedPicture;
+    void CombinePictures(const LockedPicture& layer, const LockedPicture& shade,
+                         const D3DLOCKED_RECT& out);
+    // Kept between bakes: the layer widened, a filter's texels and weight per
+    // column, and one row of the shadow, while the combined picture is made.
+    struct Tap {
+        int first = 0, second = 0;
+        float weight = 0;
+    };
+    std::vector<float> layerRgb_;
+    std::vector<Tap> columns_;
+    std::vector<float> shadeRow_;
 };
 
 extern const GfxDesc<TNode_GFX_TerraLayer> kTerraLayerDesc;
