@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -447,16 +448,13 @@ bool ProcessStartTicks(const char* stat, unsigned long long* ticks) {
 }
 
 double ProcessAgeMilliseconds() {
-    char stat[1024] = {};
-    FILE* file = std::fopen("/proc/self/stat", "r");
-    if (!file) return -1.0;
-    const size_t length = std::fread(stat, 1, sizeof stat - 1, file);
-    std::fclose(file);
-    stat[length] = '\0';
+    // Read as the huge-page setting is read: one line of a kernel file.
+    std::string stat;
+    std::getline(std::ifstream("/proc/self/stat"), stat);
     unsigned long long ticks = 0;
     const long perSecond = sysconf(_SC_CLK_TCK);
     timespec now{};
-    if (!ProcessStartTicks(stat, &ticks) || perSecond <= 0 ||
+    if (!ProcessStartTicks(stat.c_str(), &ticks) || perSecond <= 0 ||
         clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
         return -1.0;
     }

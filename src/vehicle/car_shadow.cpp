@@ -58,7 +58,7 @@ struct PatchMapping {
 // triangles wholly outside read only the transparent border or the cleared
 // target, and leave the ground as it is, so they are not drawn at all.
 struct PictureRect {
-    float u0 = 0, u1 = 1, v0 = 0, v1 = 0;
+    float u0, u1, v0, v1;
 };
 
 bool TriangleMeetsRect(const TerraRenderVertex* t, const PictureRect& rect) {
@@ -195,9 +195,8 @@ PictureRect SilhouetteRect(const RaceCar& car, const LightMapping& mapping) {
     PictureRect rect{1, 0, 1, 0};
     auto addSphere = [&](const EmdMesh* mesh, const D3DXVECTOR3& centre) {
         if (!mesh || mesh->objects.empty()) return;
-        const float radius = std::sqrt(mesh->halfExtents[0] * mesh->halfExtents[0] +
-                                       mesh->halfExtents[1] * mesh->halfExtents[1] +
-                                       mesh->halfExtents[2] * mesh->halfExtents[2]);
+        const D3DXVECTOR3 half(mesh->halfExtents[0], mesh->halfExtents[1], mesh->halfExtents[2]);
+        const float radius = D3DXVec3Length(&half);
         for (int k = 0; k < 8; ++k) {
             float u, v;
             mapping.Map(centre.x + ((k & 1) ? radius : -radius),
