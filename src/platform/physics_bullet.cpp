@@ -9,7 +9,9 @@
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -59,6 +61,12 @@ bool AdjustTerrainEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* wra
     return true;
 }
 
+// One bit of 64 for an address: a set of a few addresses as a mask rules most
+// others out without a search.
+inline uint64_t SieveBit(const void* p) {
+    return uint64_t(1) << ((reinterpret_cast<uintptr_t>(p) >> 4) & 63);
+}
+
 // The collision-id table decides per pair, every step, whether Bullet looks
 // for contacts (any response) and whether the solver acts on them (impulse bit).
 class TableDispatcher : public btCollisionDispatcher {
@@ -78,8 +86,66 @@ public:
                btCollisionDispatcher::needsResponse(a, b);
     }
 
+    // The proxies of the bodies awake in this step, or none to test every pair.
+    void Reserve(int manifolds) { owners_.reserve(size_t(manifolds)); }
+
+    void SetAwake(const btBroadphaseProxy* const* proxies, int count) {
+        awake_ = proxies;
+        awakeCount_ = count;
+        awakeSieve_ = 0;
+        for (int i = 0; i < count; ++i) awakeSieve_ |= SieveBit(proxies[i]);
+    }
+
+    // The bodies of each manifold, in the dispatcher's order: a pass that
+    // picks manifolds by their bodies reads this short list instead of every
+    // manifold.
+    struct Owners {
+        const btCollisionObject* a;
+        const btCollisionObject* b;
+    };
+    const Owners* ManifoldOwners() const { return owners_.data(); }
+    btPersistentManifold* getNewManifold(const btCollisionObject* a,
+                                         const btCollisionObject* b) override {
+        btPersistentManifold* manifold = btCollisionDispatcher::getNewManifold(a, b);
+        owners_.push_back({a, b});
+        return manifold;
+    }
+    void releaseManifold(btPersistentManifold* manifold) override {
+        // Bullet moves its last manifold into the freed place.
+        const size_t index = size_t(manifold->m_index1a);
+        btCollisionDispatcher::releaseManifold(manifold);
+        owners_[index] = owners_.back();
+        owners_.pop_back();
+    }
+    // Bullet looks at a pair only when one of its bodies is awake; most pairs
+    // are loose objects asleep on the ground, and asking each of them costs
+    // a visit to both bodies. Testing against the few awake proxies skips them
+    // without one.
+    void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                   btDispatcher* dispatcher) override {
+        if (!awake_)
+            return btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, dispatcher);
+        btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+        const btNearCallback nearCallback = getNearCallback();
+        const int count = cache->getNumOverlappingPairs();
+        for (int i = 0; i < count; ++i)
+            if (Awake(pairs[i].m_pProxy0) || Awake(pairs[i].m_pProxy1))
+                nearCallback(pairs[i], *this, info);
+    }
+
 private:
+    bool Awake(const btBroadphaseProxy* proxy) const {
+        if (!(awakeSieve_ & SieveBit(proxy))) return false;
+        for (int i = 0; i < awakeCount_; ++i)
+            if (awake_[i] == proxy) return true;
+        return false;
+    }
+
     const uint8_t (*table_)[kPhysMaxCollisionIds];
+    const btBroadphaseProxy* const* awake_ = nullptr;
+    int awakeCount_ = 0;
+    uint64_t awakeSieve_ = 0;
+    std::vector<Owners> owners_;
 };
 
 // Closest hit of a sensor line, never the sensor's own body and, when the grid
@@ -96,30 +162,130 @@ struct SensorRay : btCollisionWorld::ClosestRayResultCallback {
     const btCollisionObject* skip_;
 };
 
-// Bullet's world with the per-step passes trimmed to what the race uses:
-// sleeping bodies (still velocities) are not predicted, with no kinematic
-// bodies there is no kinematic state to save, and without continuous
-// collision no predictive contacts.
+// The broadphase pairs of two moving bodies (neither of them fixed), kept as
+// the broadphase makes and drops pairs: they are all the islands need.
+struct MovingPair {
+    const btBroadphaseProxy* a;
+    const btBroadphaseProxy* b;
+};
+class MovingPairs : public btOverlappingPairCallback {
+public:
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
+        if (Moving(a) && Moving(b)) pairs.push_back({a, b});
+        return nullptr;
+    }
+    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b,
+                                btDispatcher*) override {
+        Drop([a, b](const MovingPair& p) {
+            return (p.a == a && p.b == b) || (p.a == b && p.b == a);
+        });
+        return nullptr;
+    }
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher*) override {
+        Drop([proxy](const MovingPair& p) { return p.a == proxy || p.b == proxy; });
+    }
+
+    std::vector<MovingPair> pairs;
+
+private:
+    static bool Moving(const btBroadphaseProxy* proxy) {
+        return !(proxy->m_collisionFilterGroup & btBroadphaseProxy::StaticFilter);
+    }
+    template <typename Match>
+    void Drop(Match match) {
+        pairs.erase(std::remove_if(pairs.begin(), pairs.end(), match), pairs.end());
+    }
+};
+
+// Bullet's world with the per-step passes trimmed to what the race uses: the
+// passes over the bodies visit only those awake (a track's loose objects
+// mostly sleep on the ground, and each visit costs a trip to memory), with
+// no kinematic bodies there is no kinematic state to save, without
+// continuous collision no predictive contacts, and without motion states
+// nothing to synchronise.
 class RaceWorld : public btDiscreteDynamicsWorld {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    RaceWorld(TableDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+              btConstraintSolver* solver, btCollisionConfiguration* config)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
+          tableDispatcher_(dispatcher) {
+        getPairCache()->setInternalGhostPairCallback(&movingPairs_);
+    }
+    // Bullet's own teardown drops the remaining pairs after this part is gone.
+    ~RaceWorld() override { getPairCache()->setInternalGhostPairCallback(nullptr); }
 
     // Room for the per-step lists, so a race allocates nothing as it runs.
     void Reserve(int bodies, int manifolds) {
         parent_.reserve(size_t(bodies));
-        awake_.reserve(size_t(bodies));
+        islandAwake_.reserve(size_t(bodies));
         bodies_.reserve(size_t(bodies));
+        moving_.reserve(size_t(bodies));
+        stepAwake_.reserve(size_t(bodies));
+        fellAsleep_.reserve(size_t(bodies));
+        awakeProxies_.reserve(size_t(bodies));
+        island_.reserve(size_t(bodies));
+        movingPairs_.pairs.reserve(size_t(bodies));
         manifolds_.reserve(size_t(manifolds));
+        touched_.reserve(size_t(manifolds));
+    }
+
+    // The manifolds of the last step with a moving body, in the dispatcher's
+    // order: a pair asleep has nothing new to report.
+    const std::vector<btPersistentManifold*>& Touched() const { return touched_; }
+
+    // One step as stepSimulation(dt, 0, dt) takes it.
+    int stepSimulation(btScalar timeStep, int maxSubSteps, btScalar fixedTimeStep) override {
+        if (btFuzzyZero(timeStep)) {
+            touched_.clear();
+            return btDiscreteDynamicsWorld::stepSimulation(timeStep, maxSubSteps, fixedTimeStep);
+        }
+        stepAwake_.clear();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->isActive())
+                stepAwake_.push_back(m_nonStaticRigidBodies[i]);
+        for (btRigidBody* body : stepAwake_) body->applyGravity();
+        stepping_ = true;
+        internalSingleStepSimulation(timeStep);
+        stepping_ = false;
+        tableDispatcher_->SetAwake(nullptr, 0);
+        // A sleeping body had its forces cleared when it fell asleep and
+        // gains none but through a call that wakes it.
+        for (btRigidBody* body : stepAwake_) body->clearForces();
+        for (btRigidBody* body : moving_) body->clearForces();
+        return 1;
     }
 
 protected:
     void predictUnconstraintMotion(btScalar timeStep) override {
-        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-            btRigidBody* body = m_nonStaticRigidBodies[i];
-            if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+        if (!stepping_) return btDiscreteDynamicsWorld::predictUnconstraintMotion(timeStep);
+        for (btRigidBody* body : stepAwake_) {
             body->applyDamping(timeStep);
             body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
         }
+    }
+    void updateAabbs() override {
+        if (!stepping_) return btDiscreteDynamicsWorld::updateAabbs();
+        awakeProxies_.clear();
+        for (btRigidBody* body : stepAwake_) {
+            if (!body->isActive()) continue;
+            updateSingleAabb(body);
+            // A body whose bounds overflowed the broadphase stops simulating.
+            if (body->isActive()) awakeProxies_.push_back(body->getBroadphaseHandle());
+        }
+        tableDispatcher_->SetAwake(awakeProxies_.data(), int(awakeProxies_.size()));
+    }
+    void integrateTransforms(btScalar timeStep) override {
+        if (!stepping_) return btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+        if (!moving_.empty())
+            integrateTransformsInternal(moving_.data(), int(moving_.size()), timeStep);
+    }
+    // Bullet's pass over the bodies the solver moved, and over those that fell
+    // asleep in this step to still their velocities; a body asleep since an
+    // earlier step has nothing left to change.
+    void updateActivationState(btScalar timeStep) override {
+        if (!stepping_) return btDiscreteDynamicsWorld::updateActivationState(timeStep);
+        for (btRigidBody* body : moving_) UpdateActivation(body, timeStep);
+        for (btRigidBody* body : fellAsleep_) UpdateActivation(body, timeStep);
     }
     void saveKinematicState(btScalar) override {}
     // No body moves fast enough for continuous collision (none is set up for
@@ -127,63 +293,67 @@ protected:
     void createPredictiveContacts(btScalar) override {}
 
     // Islands as Bullet makes them (bodies whose bounds touch, the fixed ones
-    // apart), found among the moving bodies alone and solved as one group:
-    // Bullet's general pass sorts and walks every body and manifold several
-    // times a step, most of them loose objects asleep on the ground.
+    // apart): a body asleep alone stays asleep, so only the awake bodies and
+    // those paired with another moving body need a look. Bullet's general
+    // pass sorts and walks every body and manifold several times a step, most
+    // of them loose objects asleep on the ground.
     void calculateSimulationIslands() override {
-        if (m_constraints.size() > 0) return btDiscreteDynamicsWorld::calculateSimulationIslands();
-        const int n = m_nonStaticRigidBodies.size();
-        parent_.resize(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            parent_[size_t(i)] = i;
-            m_nonStaticRigidBodies[i]->setIslandTag(i);
-        }
-        btOverlappingPairCache* pairs = getPairCache();
-        const btBroadphasePair* pair = pairs->getOverlappingPairArrayPtr();
-        for (int i = 0; i < pairs->getNumOverlappingPairs(); ++i, ++pair) {
-            const auto* a = static_cast<const btCollisionObject*>(pair->m_pProxy0->m_clientObject);
-            const auto* b = static_cast<const btCollisionObject*>(pair->m_pProxy1->m_clientObject);
-            if (!a || !b || !a->mergesSimulationIslands() || !b->mergesSimulationIslands())
-                continue;
-            const int ra = Root(a->getIslandTag()), rb = Root(b->getIslandTag());
-            // The lower index becomes the root, so islands do not depend on pair order.
+        island_.clear();
+        parent_.clear();
+        for (btRigidBody* body : stepAwake_)
+            if (body->isActive()) IslandIndex(body);
+        for (const MovingPair& pair : movingPairs_.pairs) {
+            auto* a = static_cast<btCollisionObject*>(pair.a->m_clientObject);
+            auto* b = static_cast<btCollisionObject*>(pair.b->m_clientObject);
+            if (!a->mergesSimulationIslands() || !b->mergesSimulationIslands()) continue;
+            const int ra = Root(IslandIndex(a)), rb = Root(IslandIndex(b));
             if (ra != rb) parent_[size_t(std::max(ra, rb))] = std::min(ra, rb);
         }
-        for (int i = 0; i < n; ++i) m_nonStaticRigidBodies[i]->setIslandTag(Root(i));
     }
 
     void solveConstraints(btContactSolverInfo& info) override {
-        if (m_constraints.size() > 0) return btDiscreteDynamicsWorld::solveConstraints(info);
         // An island sleeps when none of its bodies is still moving; otherwise
         // its sleepers wake with it.
-        const int n = m_nonStaticRigidBodies.size();
-        awake_.assign(size_t(n), 0);
-        for (int i = 0; i < n; ++i) {
-            const btRigidBody* body = m_nonStaticRigidBodies[i];
-            const int state = body->getActivationState();
+        const size_t n = island_.size();
+        islandAwake_.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const int state = island_[i]->getActivationState();
             if (state == ACTIVE_TAG || state == DISABLE_DEACTIVATION)
-                awake_[size_t(body->getIslandTag())] = 1;
+                islandAwake_[size_t(Root(int(i)))] = 1;
         }
         bodies_.clear();
-        for (int i = 0; i < n; ++i) {
-            btRigidBody* body = m_nonStaticRigidBodies[i];
-            if (!awake_[size_t(body->getIslandTag())]) {
+        moving_.clear();
+        fellAsleep_.clear();
+        for (size_t i = 0; i < n; ++i) {
+            btRigidBody* body = btRigidBody::upcast(island_[i]);
+            if (!islandAwake_[size_t(Root(int(i)))]) {
+                if (body->getActivationState() != ISLAND_SLEEPING) fellAsleep_.push_back(body);
                 body->setActivationState(ISLAND_SLEEPING);
             } else if (body->getActivationState() == ISLAND_SLEEPING) {
                 body->setActivationState(WANTS_DEACTIVATION);
                 body->setDeactivationTime(0);
             }
-            if (body->isActive()) bodies_.push_back(body);
+            if (body->isActive()) {
+                bodies_.push_back(body);
+                moving_.push_back(body);
+            }
         }
+        // The manifolds with a moving body, found by their bodies' addresses.
+        uint64_t sieve = 0;
+        for (const btCollisionObject* body : bodies_) sieve |= SieveBit(body);
+        const auto moving = [&](const btCollisionObject* body) {
+            return (sieve & SieveBit(body)) && Contains(bodies_, body);
+        };
+        touched_.clear();
         manifolds_.clear();
+        const TableDispatcher::Owners* owners = tableDispatcher_->ManifoldOwners();
         for (int i = 0; i < m_dispatcher1->getNumManifolds(); ++i) {
+            const TableDispatcher::Owners& own = owners[i];
+            if (!moving(own.a) && !moving(own.b)) continue;
             btPersistentManifold* manifold = m_dispatcher1->getManifoldByIndexInternal(i);
-            const btCollisionObject* a = manifold->getBody0();
-            const btCollisionObject* b = manifold->getBody1();
-            if ((a->getActivationState() != ISLAND_SLEEPING ||
-                 b->getActivationState() != ISLAND_SLEEPING) &&
-                m_dispatcher1->needsResponse(a, b))
-                manifolds_.push_back(manifold);
+            assert(manifold->getBody0() == own.a && manifold->getBody1() == own.b);
+            touched_.push_back(manifold);
+            if (m_dispatcher1->needsResponse(own.a, own.b)) manifolds_.push_back(manifold);
         }
         m_constraintSolver->prepareSolve(int(bodies_.size()), int(manifolds_.size()));
         m_constraintSolver->solveGroup(
@@ -194,6 +364,36 @@ protected:
     }
 
 private:
+    static void UpdateActivation(btRigidBody* body, btScalar timeStep) {
+        body->updateDeactivation(timeStep);
+        if (!body->wantsSleeping()) {
+            if (body->getActivationState() != DISABLE_DEACTIVATION)
+                body->setActivationState(ACTIVE_TAG);
+            return;
+        }
+        if (body->getActivationState() == ACTIVE_TAG) body->setActivationState(WANTS_DEACTIVATION);
+        if (body->getActivationState() == ISLAND_SLEEPING) {
+            body->setAngularVelocity(btVector3(0, 0, 0));
+            body->setLinearVelocity(btVector3(0, 0, 0));
+        }
+    }
+
+    // The body's place among this step's island members, added when new; the
+    // island tag keeps it, so no pass has to clear the tags of the others.
+    int IslandIndex(btCollisionObject* body) {
+        const int tag = body->getIslandTag();
+        if (tag >= 0 && size_t(tag) < island_.size() && island_[size_t(tag)] == body) return tag;
+        const int index = int(island_.size());
+        island_.push_back(body);
+        parent_.push_back(index);
+        body->setIslandTag(index);
+        return index;
+    }
+    template <typename T>
+    static bool Contains(const std::vector<T*>& list, const T* item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    }
+
     int Root(int i) {
         while (parent_[size_t(i)] != i) {
             parent_[size_t(i)] = parent_[size_t(parent_[size_t(i)])];
@@ -202,10 +402,19 @@ private:
         return i;
     }
 
+    TableDispatcher* tableDispatcher_;
+    bool stepping_ = false;
+    std::vector<btRigidBody*> stepAwake_;  // awake as the step began
+    std::vector<btRigidBody*> moving_;     // awake once the islands were settled
+    std::vector<btRigidBody*> fellAsleep_;
+    std::vector<const btBroadphaseProxy*> awakeProxies_;
+    MovingPairs movingPairs_;
+    std::vector<btCollisionObject*> island_;  // this step's island members
     std::vector<int> parent_;
-    std::vector<uint8_t> awake_;
+    std::vector<uint8_t> islandAwake_;
     std::vector<btCollisionObject*> bodies_;
-    std::vector<btPersistentManifold*> manifolds_;
+    std::vector<btPersistentManifold*> touched_;    // with a moving body
+    std::vector<btPersistentManifold*> manifolds_;  // of those, the ones to solve
 };
 
 // A triangle mesh without a search tree: whatever meets it tests every
@@ -336,6 +545,7 @@ BulletSimulator::BulletSimulator(const PhysSizeInfo& sizes, PhysV3 gravity)
     world_->getDispatchInfo().m_useContinuous = false;
     gContactAddedCallback = AdjustTerrainEdges;
     world_->Reserve(std::max(0, sizes.rigidBodiesCount), std::max(16, sizes.overlappedPairsCount));
+    dispatcher_->Reserve(std::max(16, sizes.overlappedPairsCount));
     rigid_.reserve(size_t(std::max(0, sizes.rigidBodiesCount)));
     animated_.reserve(size_t(std::max(0, sizes.animatedBodiesCount)));
     reports_.reserve(size_t(std::max(16, sizes.overlappedPairsCount)));
@@ -625,9 +835,7 @@ void BulletSimulator::RunControllers(RigidImpl& body, float dt) {
 
 void BulletSimulator::ReportContacts() {
     reports_.clear();
-    const int manifolds = dispatcher_->getNumManifolds();
-    for (int m = 0; m < manifolds; ++m) {
-        const btPersistentManifold* manifold = dispatcher_->getManifoldByIndexInternal(m);
+    for (const btPersistentManifold* manifold : world_->Touched()) {
         const btCollisionObject* a = manifold->getBody0();
         const btCollisionObject* b = manifold->getBody1();
         if (!(dispatcher_->Response(a, b) & PHYS_RESPONSE_CALLBACK)) continue;

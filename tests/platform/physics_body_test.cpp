@@ -263,21 +263,64 @@ TEST(PhysRigidBody, RestingBodyFallsAsleepAndWakesWhenHit) {
     auto sim = MakeSimulator();
     TestTerrain terrain(17, 17, 2.0f, 2.0f, 0, false);
     ASSERT_TRUE(terrain.Install(*sim, true));
+    ContactLog log;
+    sim->SetCollisionCallback(&ContactLog::Record, &log);
+    sim->SetCollisionResponse(5, 0, PHYS_RESPONSE_IMPULSE_CALLBACK);
+    sim->SetCollisionResponse(5, 5, PHYS_RESPONSE_IMPULSE_CALLBACK);
     PhysRigidBody* sleeper = AddBox(*sim, {1, 1, 1}, 1, {0, 0.5f, 0});
+    sleeper->SetCollisionID(5);
     sim->Advance(3.0f);
-    // Asleep: no solver jitter is left, the body is held exactly where it lay.
+    // Asleep: no solver jitter is left, the body is held exactly where it
+    // lay, and its resting contact is not reported again and again.
+    EXPECT_GT(log.calls, 0);
+    const int callsAwake = log.calls;
     const PhysV3 rest = sleeper->GetPos();
     sim->Advance(1.0f);
     EXPECT_EQ(Length(sleeper->GetVelocity()), 0.0f);
     EXPECT_EQ(sleeper->GetPos().x, rest.x);
     EXPECT_EQ(sleeper->GetPos().y, rest.y);
+    EXPECT_EQ(log.calls, callsAwake);
 
     // A box thrown at it wakes it and pushes it along the ground.
     PhysRigidBody* thrown = AddBox(*sim, {1, 1, 1}, 1, {-2.5f, 0.6f, 0});
+    thrown->SetCollisionID(5);
     thrown->SetVelocity({8, 0, 0});
     sim->Advance(0.5f);
     EXPECT_GT(sleeper->GetPos().x, rest.x + 0.2f);
     EXPECT_NEAR(sleeper->GetPos().y, rest.y, 0.05f);
+    EXPECT_GT(log.calls, callsAwake);
+}
+
+TEST(PhysRigidBody, SleepersTouchingEachOtherWakeTogether) {
+    for (const bool freeOne : {false, true}) {
+        SCOPED_TRACE(freeOne ? "a sleeper freed first" : "all kept");
+        auto sim = MakeSimulator();
+        TestTerrain terrain(17, 17, 2.0f, 2.0f, 0, false);
+        ASSERT_TRUE(terrain.Install(*sim, true));
+        // A row of boxes side by side, each touching the next.
+        std::vector<PhysRigidBody*> row;
+        for (int i = 0; i < 4; ++i)
+            row.push_back(AddBox(*sim, {1, 1, 1}, 1, {0.5f + 1.01f * float(i), 0.5f, 0}));
+        sim->Advance(3.0f);
+        if (freeOne) {
+            // The last one leaves while it sleeps against its neighbour.
+            sim->FreeRigidBody(row.back());
+            row.pop_back();
+            sim->Advance(0.5f);
+        }
+        std::vector<float> rest;
+        for (PhysRigidBody* box : row) rest.push_back(box->GetPos().x);
+
+        // A box thrown at the first pushes the whole row: every sleeper it
+        // meets through its neighbours wakes and moves.
+        PhysRigidBody* thrown = AddBox(*sim, {1, 1, 1}, 5, {-2.0f, 0.6f, 0});
+        thrown->SetVelocity({10, 0, 0});
+        sim->Advance(0.5f);
+        for (size_t i = 0; i < row.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GT(row[i]->GetPos().x, rest[i] + 0.1f);
+        }
+    }
 }
 
 TEST(PhysSimulator, FreedBodiesLeaveTheWorld) {
