@@ -757,6 +757,9 @@ void BulletSimulator::CastSensors(RigidImpl& body) {
     // One broadphase query for all the body's lines: mostly no other body is
     // near, and the lines need only the grid.
     btVector3 lo(SIMD_INFINITY, SIMD_INFINITY, SIMD_INFINITY), hi = -lo;
+    // Sized again only when the body gains or loses sensors.
+    body.lineEnds.resize(2 * body.sensors.size());
+    btVector3* ends = body.lineEnds.data();
     for (auto& s : body.sensors) {
         const btVector3 from = t * ToBt(s->pos_);
         const btVector3 to = from + t.getBasis() * ToBt(s->line_);
@@ -764,11 +767,14 @@ void BulletSimulator::CastSensors(RigidImpl& body) {
         lo.setMin(to);
         hi.setMax(from);
         hi.setMax(to);
+        *ends++ = from;
+        *ends++ = to;
     }
     const NearBodies& near = BodiesNear(body, skip, lo, hi);
+    ends = body.lineEnds.data();
     for (auto& s : body.sensors) {
-        const btVector3 from = t * ToBt(s->pos_);
-        const btVector3 to = from + t.getBasis() * ToBt(s->line_);
+        const btVector3 from = *ends++;
+        const btVector3 to = *ends++;
         float best = 2;  // above 1: nothing hit yet
         PhysV3 normal;
         PhysBodyCore* hit = nullptr;

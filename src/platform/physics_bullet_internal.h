@@ -123,6 +123,7 @@ struct RigidImpl : PhysRigidBody {
     std::vector<std::unique_ptr<SensorImpl>> sensors;
     std::vector<std::unique_ptr<ControllerImpl>> controllers;
     NearCache near;
+    std::vector<btVector3> lineEnds;  // this step's sensor lines in the world: from, to
 };
 
 struct AnimatedImpl : PhysAnimatedBody {

@@ -115,6 +115,19 @@ bool PhysGridTerrain::CastLine(PhysV3 from, PhysV3 to, float* fraction, PhysV3* 
     // Grid coordinates: u along columns, w along rows.
     const double u0 = (f[0] - originX_) / cellX_, du = d[0] / cellX_;
     const double w0 = (originZ_ - f[2]) / cellZ_, dw = -d[2] / cellZ_;
+    // A line that starts over the grid is tested first in the cell under its
+    // start, as the walk below would: a wheel's short line mostly meets the
+    // ground there, and the walk's set-up is then not needed.
+    const bool inside = u0 >= 0 && u0 <= cols_ - 1 && w0 >= 0 && w0 <= rows_ - 1;
+    const int startC = inside ? std::min(int(u0), cols_ - 2) : -1;
+    const int startR = inside ? std::min(int(w0), rows_ - 2) : -1;
+    if (inside) {
+        double t = 0;
+        if (CastCell(startC, startR, f, d, &t, normal)) {
+            *fraction = float(t);
+            return true;
+        }
+    }
     double tEnter = 0, tExit = 1;
     if (!ClipSlab(u0, du, 0, cols_ - 1, &tEnter, &tExit)) return false;
     if (!ClipSlab(w0, dw, 0, rows_ - 1, &tEnter, &tExit)) return false;
@@ -132,7 +145,7 @@ bool PhysGridTerrain::CastLine(PhysV3 from, PhysV3 to, float* fraction, PhysV3* 
     // Visiting cells in order along the line makes the first hit the nearest.
     for (;;) {
         double t = 0;
-        if (CastCell(c, r, f, d, &t, normal)) {
+        if ((c != startC || r != startR) && CastCell(c, r, f, d, &t, normal)) {
             *fraction = float(t);
             return true;
         }
