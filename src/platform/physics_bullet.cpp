@@ -256,12 +256,14 @@ public:
     }
 
 protected:
+    // Bullet also predicts where each body goes, for continuous collision and
+    // motion states; neither is used, and integration works it out again.
+    // Damping multiplies by exactly one for a body without any.
     void predictUnconstraintMotion(btScalar timeStep) override {
         if (!stepping_) return btDiscreteDynamicsWorld::predictUnconstraintMotion(timeStep);
-        for (btRigidBody* body : stepAwake_) {
-            body->applyDamping(timeStep);
-            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
-        }
+        for (btRigidBody* body : stepAwake_)
+            if (body->getLinearDamping() != 0 || body->getAngularDamping() != 0)
+                body->applyDamping(timeStep);
     }
     void updateAabbs() override {
         if (!stepping_) return btDiscreteDynamicsWorld::updateAabbs();
@@ -315,18 +317,21 @@ protected:
         // An island sleeps when none of its bodies is still moving; otherwise
         // its sleepers wake with it.
         const size_t n = island_.size();
-        islandAwake_.assign(n, 0);
+        // Marked with the step's number, so no pass clears the marks; a few
+        // bytes cleared each step cost a library call.
+        ++islandStamp_;
+        if (islandAwake_.size() < n) islandAwake_.resize(n, 0);
         for (size_t i = 0; i < n; ++i) {
             const int state = island_[i]->getActivationState();
             if (state == ACTIVE_TAG || state == DISABLE_DEACTIVATION)
-                islandAwake_[size_t(Root(int(i)))] = 1;
+                islandAwake_[size_t(Root(int(i)))] = islandStamp_;
         }
         bodies_.clear();
         moving_.clear();
         fellAsleep_.clear();
         for (size_t i = 0; i < n; ++i) {
             btRigidBody* body = btRigidBody::upcast(island_[i]);
-            if (!islandAwake_[size_t(Root(int(i)))]) {
+            if (islandAwake_[size_t(Root(int(i)))] != islandStamp_) {
                 if (body->getActivationState() != ISLAND_SLEEPING) fellAsleep_.push_back(body);
                 body->setActivationState(ISLAND_SLEEPING);
             } else if (body->getActivationState() == ISLAND_SLEEPING) {
@@ -411,7 +416,8 @@ private:
     MovingPairs movingPairs_;
     std::vector<btCollisionObject*> island_;  // this step's island members
     std::vector<int> parent_;
-    std::vector<uint8_t> islandAwake_;
+    std::vector<uint64_t> islandAwake_;
+    uint64_t islandStamp_ = 0;
     std::vector<btCollisionObject*> bodies_;
     std::vector<btPersistentManifold*> touched_;    // with a moving body
     std::vector<btPersistentManifold*> manifolds_;  // of those, the ones to solve
