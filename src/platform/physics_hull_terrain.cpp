@@ -236,9 +236,12 @@ void CollideShape(const PhysGridTerrain& grid, const btCollisionShape* shape, co
     Candidates candidates;
     const btScalar above = top + threshold;
     const float spacing = kEdgeSpacingCells * std::min(grid.CellX(), grid.CellZ());
+    // Most points are above the ground: their height alone, worked out as the
+    // whole transform would, rules them out.
+    const btVector3& row1 = basis[1];
+    const btScalar originY = t.getOrigin().y();
     VisitSurfacePoints(cylinder, half, spacing, [&](const btVector3& local) {
-        const btVector3 p = t * local;
-        if (p.y() <= above) TestPoint(grid, p, threshold, &candidates);
+        if (local.dot(row1) + originY <= above) TestPoint(grid, t * local, threshold, &candidates);
     });
     // Terrain vertices inside the shape (a peak or ridge between its sample
     // points) push it out through its nearest face.

@@ -11,6 +11,12 @@ PhysV3 RemoveAlong(PhysV3 w, PhysV3 axis) {
     return w - axis * Dot(w, axis);
 }
 
+// The smaller of the two, or `limit` when v is not a number, as std::fmin
+// gives it, without the library call.
+float AtMost(float v, float limit) {
+    return v < limit ? v : limit;
+}
+
 PhysV3 NormalisedOrZero(PhysV3 v) {
     const float length = Length(v);
     return length < 1e-6f ? PhysV3{} : v * (1.0f / length);
@@ -23,6 +29,9 @@ void RaceCar::ApplyForces(PhysController* controller) {
     const PhysT3 t = rb->GetTransform();
     const PhysV3 fwd = t.rot.axis[0];
     const PhysV3 rolling = {wheelDirection.x, wheelDirection.y, wheelDirection.z};
+    // The velocity of a point of the body, as the body itself works it out.
+    const PhysV3 linear = rb->GetVelocity(), angular = rb->GetAngularVelocity();
+    const auto velocityAt = [&](PhysV3 r) { return linear + Cross(angular, r); };
     PhysV3 force, torque;
     const int sensors = rb->GetSensorCount() < 4 ? rb->GetSensorCount() : 4;
     for (int i = 0; i < sensors; ++i) {
@@ -30,9 +39,9 @@ void RaceCar::ApplyForces(PhysController* controller) {
         const bool front = i < 2;
         const float k = front ? front_spring : rear_spring;
         float depth = sensor->GetDetectDepth();
-        suspension[i] = std::fmin(1.0f - depth, 0.4f);
+        suspension[i] = AtMost(1.0f - depth, 0.4f);
         if (depth == 0.0f) continue;
-        depth = std::fmin(depth, 0.7f);
+        depth = AtMost(depth, 0.7f);
 
         const PhysV3 n = sensor->GetDetectNormal();
         const PhysV3 u = t.rot * sensor->GetLineUnitVector();
@@ -42,13 +51,13 @@ void RaceCar::ApplyForces(PhysController* controller) {
         force = force + spring;
         torque = torque + Cross(r, spring);
 
-        const PhysV3 v = rb->GetVelocityAtPoint(r);
+        const PhysV3 v = velocityAt(r);
         const PhysV3 damper = u * -Dot(v, u);
         force = force + damper;
         torque = torque + Cross(r, damper);
 
         const PhysV3 c = sensor->GetDetectContactPoint() - t.pos;
-        PhysV3 w = RemoveAlong(rb->GetVelocityAtPoint(c), n);
+        PhysV3 w = RemoveAlong(velocityAt(c), n);
         w = NormalisedOrZero(RemoveAlong(w, front ? rolling : fwd));
         PhysV3 grip = w * (-3.9f * 1.2f);
         grip.y = 0.0f;
@@ -62,7 +71,7 @@ void RaceCar::ApplyForces(PhysController* controller) {
         }
         wheelTorque[i] = Length(torque);
     }
-    force = force + fwd * (Dot(rb->GetVelocity(), fwd) * -0.6f);
+    force = force + fwd * (Dot(linear, fwd) * -0.6f);
     if (forcesOn) {
         controller->SetControllerForce(force);
         controller->SetControllerTorque(torque);
