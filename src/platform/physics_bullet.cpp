@@ -358,7 +358,9 @@ protected:
             btPersistentManifold* manifold = m_dispatcher1->getManifoldByIndexInternal(i);
             assert(manifold->getBody0() == own.a && manifold->getBody1() == own.b);
             touched_.push_back(manifold);
-            if (m_dispatcher1->needsResponse(own.a, own.b)) manifolds_.push_back(manifold);
+            // A manifold without points gives the solver nothing to do.
+            if (manifold->getNumContacts() > 0 && m_dispatcher1->needsResponse(own.a, own.b))
+                manifolds_.push_back(manifold);
         }
         m_constraintSolver->prepareSolve(int(bodies_.size()), int(manifolds_.size()));
         m_constraintSolver->solveGroup(

@@ -290,8 +290,14 @@ public:
         const btCollisionObjectWrapper* terrain = swapped_ ? body0 : body1;
         const auto* compound = static_cast<const btCompoundShape*>(solid->getCollisionShape());
         const int parts = std::min(compound->getNumChildShapes(), kGridCompoundParts);
-        btVector3 groundLo, groundHi;
-        terrain->getCollisionShape()->getAabb(terrain->getWorldTransform(), groundLo, groundHi);
+        // The ground never moves: its bounds are found once.
+        if (!groundKnown_) {
+            terrain->getCollisionShape()->getAabb(terrain->getWorldTransform(), groundLo_,
+                                                  groundHi_);
+            groundKnown_ = true;
+        }
+        const btVector3& groundLo = groundLo_;
+        const btVector3& groundHi = groundHi_;
         for (int i = 0; i < parts; ++i) {
             const btCollisionShape* part = compound->getChildShape(i);
             if (!OnGrid(part)) continue;
@@ -336,6 +342,8 @@ public:
 
 private:
     btPersistentManifold* manifolds_[kGridCompoundParts] = {};
+    bool groundKnown_ = false;
+    btVector3 groundLo_, groundHi_;
     bool swapped_;
     const PhysGridTerrain* grid_;
 };
