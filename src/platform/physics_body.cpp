@@ -261,15 +261,23 @@ PhysV3 PhysRigidBody::GetVelocityAtPoint(PhysV3 relativePoint) const {
     return FromBt(Bt(this).getVelocityInLocalPoint(ToBt(relativePoint)));
 }
 
+// The simulator keeps a list of the bodies that something drives (sensors,
+// controllers, a force or torque of their own); a change here renews it.
+static void Rearranged(const PhysBodyCore& core) {
+    if (core.placements) ++*core.placements;
+}
+
 void PhysRigidBody::SetForce(PhysV3 force) {
     if (!Finite(force)) return;
     Impl(this)->force = force;
     Bt(this).activate(true);
+    Rearranged(*core_);
 }
 void PhysRigidBody::SetTorque(PhysV3 torque) {
     if (!Finite(torque)) return;
     Impl(this)->torque = torque;
     Bt(this).activate(true);
+    Rearranged(*core_);
 }
 PhysV3 PhysRigidBody::GetForce() const {
     return Impl(this)->force;
@@ -297,6 +305,7 @@ static void MakeVehicle(btRigidBody& body) {
 
 PhysSensor* PhysRigidBody::AddSensor() {
     MakeVehicle(Bt(this));
+    Rearranged(*core_);
     Impl(this)->sensors.push_back(std::make_unique<SensorImpl>());
     return Impl(this)->sensors.back().get();
 }
@@ -316,6 +325,7 @@ PhysController* PhysRigidBody::AddController(PhysControllerCallback* callback, i
     controller->callback = callback;
     controller->period = std::max(0, period);
     Impl(this)->controllers.push_back(std::move(controller));
+    Rearranged(*core_);
     return Impl(this)->controllers.back().get();
 }
 

@@ -503,7 +503,11 @@ private:
 
     double pending_ = 0;  // simulated time owed by Advance(seconds)
     int64_t stepCount_ = 0;
-    int64_t placements_ = 0;  // bodies made, removed or put in place: near lists go stale
+    // Bodies made, removed, put in place or given what drives them: near lists
+    // and the driven list go stale.
+    int64_t placements_ = 0;
+    std::vector<RigidImpl*> driven_;  // with sensors, controllers, a force or torque
+    int64_t drivenAt_ = -1;
 };
 
 btDefaultCollisionConstructionInfo ConstructionInfo(const PhysSizeInfo& sizes) {
@@ -555,6 +559,7 @@ BulletSimulator::BulletSimulator(const PhysSizeInfo& sizes, PhysV3 gravity)
     world_->Reserve(std::max(0, sizes.rigidBodiesCount), std::max(16, sizes.overlappedPairsCount));
     dispatcher_->Reserve(std::max(16, sizes.overlappedPairsCount));
     rigid_.reserve(size_t(std::max(0, sizes.rigidBodiesCount)));
+    driven_.reserve(size_t(std::max(0, sizes.rigidBodiesCount)));
     animated_.reserve(size_t(std::max(0, sizes.animatedBodiesCount)));
     reports_.reserve(size_t(std::max(16, sizes.overlappedPairsCount)));
 }
@@ -729,10 +734,19 @@ void BulletSimulator::Advance(float seconds) {
 }
 
 void BulletSimulator::Step(float dt) {
-    for (auto& body : rigid_)
+    // Most bodies are loose objects with nothing to sense or apply; the few
+    // that have are listed again only when bodies change.
+    if (drivenAt_ != placements_) {
+        driven_.clear();
+        for (auto& body : rigid_)
+            if (!body->sensors.empty() || !body->controllers.empty() || !IsZero(body->force) ||
+                !IsZero(body->torque))
+                driven_.push_back(body.get());
+        drivenAt_ = placements_;
+    }
+    for (RigidImpl* body : driven_)
         if (!body->sensors.empty()) CastSensors(*body);
-    for (auto& body : rigid_) {
-        // Most bodies are loose objects with nothing to apply.
+    for (RigidImpl* body : driven_) {
         if (body->controllers.empty() && IsZero(body->force) && IsZero(body->torque)) continue;
         RunControllers(*body, dt);
     }

@@ -68,7 +68,9 @@ struct PhysBodyCore {
     static PhysBodyCore* Of(const PhysBody* body) { return body->core_; }
 
     btDiscreteDynamicsWorld* world = nullptr;
-    int64_t* placements = nullptr;  // the simulator's count of bodies made, removed or put in place
+    // The simulator's count of bodies made, removed, put in place or given
+    // what drives them.
+    int64_t* placements = nullptr;
     PhysBody* self = nullptr;
     bool rigid = false;
     void* userData = nullptr;
