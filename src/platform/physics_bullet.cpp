@@ -86,9 +86,9 @@ public:
                btCollisionDispatcher::needsResponse(a, b);
     }
 
-    // The proxies of the bodies awake in this step, or none to test every pair.
     void Reserve(int manifolds) { owners_.reserve(size_t(manifolds)); }
 
+    // The proxies of the bodies awake in this step, or none to test every pair.
     void SetAwake(const btBroadphaseProxy* const* proxies, int count) {
         awake_ = proxies;
         awakeCount_ = count;
@@ -248,8 +248,9 @@ public:
         internalSingleStepSimulation(timeStep);
         stepping_ = false;
         tableDispatcher_->SetAwake(nullptr, 0);
-        // A sleeping body had its forces cleared when it fell asleep and
-        // gains none but through a call that wakes it.
+        // A sleeping body had its forces cleared when it fell asleep; only the
+        // simulator's own driven bodies gain any while asleep, and it clears
+        // those itself.
         for (btRigidBody* body : stepAwake_) body->clearForces();
         for (btRigidBody* body : moving_) body->clearForces();
         return 1;
@@ -751,6 +752,9 @@ void BulletSimulator::Step(float dt) {
         RunControllers(*body, dt);
     }
     world_->stepSimulation(dt, 0, dt);
+    // A body held by a force of its own may sleep; what was applied to it
+    // goes, as Bullet clears every body's forces after a step.
+    for (RigidImpl* body : driven_) body->core.bt->clearForces();
     ++stepCount_;
     if (callback_) ReportContacts();
 }

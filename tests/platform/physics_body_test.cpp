@@ -323,6 +323,24 @@ TEST(PhysRigidBody, SleepersTouchingEachOtherWakeTogether) {
     }
 }
 
+TEST(PhysRigidBody, AForceABodySleepsUnderDoesNotPileUp) {
+    auto sim = MakeSimulator();
+    TestTerrain terrain(17, 17, 2.0f, 2.0f, 0, false);
+    ASSERT_TRUE(terrain.Install(*sim, true));
+    // Friction holds the box against a small push of its own until it sleeps.
+    PhysRigidBody* box = AddBox(*sim, {1, 1, 1}, 1, {0, 0.5f, 0});
+    box->SetForce({1, 0, 0});
+    sim->Advance(6.0f);
+    const PhysV3 rest = box->GetPos();
+    EXPECT_LT(Length(box->GetVelocity()), 0.01f);
+
+    // Woken with the same push, it is not flung by the steps it slept through.
+    box->SetForce({1, 0, 0});
+    sim->Advance(0.1f);
+    EXPECT_LT(Length(box->GetVelocity()), 0.1f);
+    EXPECT_NEAR(box->GetPos().x, rest.x, 0.01f);
+}
+
 TEST(PhysSimulator, FreedBodiesLeaveTheWorld) {
     auto sim = MakeSimulator({0, 0, 0});
     PhysRigidBody* a = AddBox(*sim, {1, 1, 1}, 1, {-2, 0, 0});
