@@ -61,11 +61,31 @@ bool AdjustTerrainEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* wra
     return true;
 }
 
-// One bit of 64 for an address: a set of a few addresses as a mask rules most
-// others out without a search.
-inline uint64_t SieveBit(const void* p) {
-    return uint64_t(1) << ((reinterpret_cast<uintptr_t>(p) >> 4) & 63);
-}
+// A few addresses (the bodies or proxies awake in a step), asked about by
+// address alone: one bit of 64 per address rules most others out without a
+// search or a visit to what they point at.
+template <typename T>
+class AddressSet {
+public:
+    // Points at the caller's list, which must outlive the questions.
+    void Set(const T* const* items, size_t count) {
+        items_ = items;
+        count_ = count;
+        sieve_ = 0;
+        for (size_t i = 0; i < count; ++i) sieve_ |= Bit(items[i]);
+    }
+    bool Has(const T* item) const {
+        return (sieve_ & Bit(item)) && std::find(items_, items_ + count_, item) != items_ + count_;
+    }
+
+private:
+    static uint64_t Bit(const void* p) {
+        return uint64_t(1) << ((reinterpret_cast<uintptr_t>(p) >> 4) & 63);
+    }
+    const T* const* items_ = nullptr;
+    size_t count_ = 0;
+    uint64_t sieve_ = 0;
+};
 
 // The collision-id table decides per pair, every step, whether Bullet looks
 // for contacts (any response) and whether the solver acts on them (impulse bit).
@@ -88,13 +108,13 @@ public:
 
     void Reserve(int manifolds) { owners_.reserve(size_t(manifolds)); }
 
-    // The proxies of the bodies awake in this step, or none to test every pair.
-    void SetAwake(const btBroadphaseProxy* const* proxies, int count) {
-        awake_ = proxies;
-        awakeCount_ = count;
-        awakeSieve_ = 0;
-        for (int i = 0; i < count; ++i) awakeSieve_ |= SieveBit(proxies[i]);
+    // The proxies of the bodies awake in this step; until TestEveryPair, only
+    // pairs with one of them are looked at.
+    void SetAwake(const btBroadphaseProxy* const* proxies, size_t count) {
+        testsAll_ = false;
+        awake_.Set(proxies, count);
     }
+    void TestEveryPair() { testsAll_ = true; }
 
     // The bodies of each manifold, in the dispatcher's order: a pass that
     // picks manifolds by their bodies reads this short list instead of every
@@ -123,28 +143,20 @@ public:
     // without one.
     void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
                                    btDispatcher* dispatcher) override {
-        if (!awake_)
+        if (testsAll_)
             return btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, dispatcher);
         btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
         const btNearCallback nearCallback = getNearCallback();
         const int count = cache->getNumOverlappingPairs();
         for (int i = 0; i < count; ++i)
-            if (Awake(pairs[i].m_pProxy0) || Awake(pairs[i].m_pProxy1))
+            if (awake_.Has(pairs[i].m_pProxy0) || awake_.Has(pairs[i].m_pProxy1))
                 nearCallback(pairs[i], *this, info);
     }
 
 private:
-    bool Awake(const btBroadphaseProxy* proxy) const {
-        if (!(awakeSieve_ & SieveBit(proxy))) return false;
-        for (int i = 0; i < awakeCount_; ++i)
-            if (awake_[i] == proxy) return true;
-        return false;
-    }
-
     const uint8_t (*table_)[kPhysMaxCollisionIds];
-    const btBroadphaseProxy* const* awake_ = nullptr;
-    int awakeCount_ = 0;
-    uint64_t awakeSieve_ = 0;
+    bool testsAll_ = true;
+    AddressSet<btBroadphaseProxy> awake_;
     std::vector<Owners> owners_;
 };
 
@@ -247,7 +259,7 @@ public:
         stepping_ = true;
         internalSingleStepSimulation(timeStep);
         stepping_ = false;
-        tableDispatcher_->SetAwake(nullptr, 0);
+        tableDispatcher_->TestEveryPair();
         // A sleeping body had its forces cleared when it fell asleep; only the
         // simulator's own driven bodies gain any while asleep, and it clears
         // those itself.
@@ -275,7 +287,7 @@ protected:
             // A body whose bounds overflowed the broadphase stops simulating.
             if (body->isActive()) awakeProxies_.push_back(body->getBroadphaseHandle());
         }
-        tableDispatcher_->SetAwake(awakeProxies_.data(), int(awakeProxies_.size()));
+        tableDispatcher_->SetAwake(awakeProxies_.data(), awakeProxies_.size());
     }
     void integrateTransforms(btScalar timeStep) override {
         if (!stepping_) return btDiscreteDynamicsWorld::integrateTransforms(timeStep);
@@ -345,17 +357,14 @@ protected:
             }
         }
         // The manifolds with a moving body, found by their bodies' addresses.
-        uint64_t sieve = 0;
-        for (const btCollisionObject* body : bodies_) sieve |= SieveBit(body);
-        const auto moving = [&](const btCollisionObject* body) {
-            return (sieve & SieveBit(body)) && Contains(bodies_, body);
-        };
+        AddressSet<btCollisionObject> moving;
+        moving.Set(bodies_.data(), bodies_.size());
         touched_.clear();
         manifolds_.clear();
         const TableDispatcher::Owners* owners = tableDispatcher_->ManifoldOwners();
         for (int i = 0; i < m_dispatcher1->getNumManifolds(); ++i) {
             const TableDispatcher::Owners& own = owners[i];
-            if (!moving(own.a) && !moving(own.b)) continue;
+            if (!moving.Has(own.a) && !moving.Has(own.b)) continue;
             btPersistentManifold* manifold = m_dispatcher1->getManifoldByIndexInternal(i);
             assert(manifold->getBody0() == own.a && manifold->getBody1() == own.b);
             touched_.push_back(manifold);
@@ -397,10 +406,6 @@ private:
         body->setIslandTag(index);
         return index;
     }
-    template <typename T>
-    static bool Contains(const std::vector<T*>& list, const T* item) {
-        return std::find(list.begin(), list.end(), item) != list.end();
-    }
 
     int Root(int i) {
         while (parent_[size_t(i)] != i) {
@@ -421,7 +426,7 @@ private:
     std::vector<int> parent_;
     std::vector<uint64_t> islandAwake_;
     uint64_t islandStamp_ = 0;
-    std::vector<btCollisionObject*> bodies_;
+    std::vector<btCollisionObject*> bodies_;        // moving_ as the solver takes them
     std::vector<btPersistentManifold*> touched_;    // with a moving body
     std::vector<btPersistentManifold*> manifolds_;  // of those, the ones to solve
 };
