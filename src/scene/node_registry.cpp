@@ -1,6 +1,7 @@
 #include "scene/node_registry.h"
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -11,10 +12,21 @@ struct GfxSwitch {
     int value;
 };
 
+// A switch found before, by the address of the name it was asked with.
+struct RememberedSwitch {
+    const char* name = nullptr;
+    size_t index = 0;
+};
+
 struct Registry {
     std::vector<const TNode_Desc*> nodes;
     std::vector<const TNode_GFX_Desc*> gfx;
     std::vector<GfxSwitch> switches;
+    // Companions ask for their switch every frame with the same name: the
+    // entry found last for that name is tried first, confirmed by one
+    // comparison, instead of comparing against every type.
+    RememberedSwitch remembered[16];
+    size_t nextRemembered = 0;
 };
 
 Registry& TheRegistry() {
@@ -63,6 +75,7 @@ void PrepareAll() {
 void BuildGfxSwitches() {
     Registry& registry = TheRegistry();
     registry.switches.clear();
+    for (RememberedSwitch& r : registry.remembered) r = {};
     for (const TNode_GFX_Desc* desc : registry.gfx) {
         GfxSwitch entry = {};
         std::strncpy(entry.typeName, desc->TypeName(), sizeof entry.typeName - 1);
@@ -81,9 +94,21 @@ void SetGfxSwitch(const char* typeName, int enabled, int value) {
 }
 
 void GetGfxSwitch(const char* typeName, int* enabled) {
-    for (const GfxSwitch& entry : TheRegistry().switches) {
-        if (std::strcmp(entry.typeName, typeName) == 0) {
-            *enabled = entry.enabled;
+    Registry& registry = TheRegistry();
+    const std::vector<GfxSwitch>& switches = registry.switches;
+    for (const RememberedSwitch& r : registry.remembered) {
+        if (r.name == typeName && r.index < switches.size() &&
+            std::strcmp(switches[r.index].typeName, typeName) == 0) {
+            *enabled = switches[r.index].enabled;
+            return;
+        }
+    }
+    for (size_t i = 0; i < switches.size(); ++i) {
+        if (std::strcmp(switches[i].typeName, typeName) == 0) {
+            registry.remembered[registry.nextRemembered] = {typeName, i};
+            registry.nextRemembered =
+                (registry.nextRemembered + 1) % std::size(registry.remembered);
+            *enabled = switches[i].enabled;
             return;
         }
     }

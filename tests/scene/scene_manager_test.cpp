@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,22 @@ TEST(NodeRegistry, FindsTypesByExactName) {
     int enabled = 7;
     GetGfxSwitch("NoSuchType", &enabled);
     EXPECT_EQ(enabled, 7);
+
+    // A switch asked for again through the same buffer follows later changes,
+    // and the buffer holding another name finds that name's switch.
+    char name[32] = "TerraRoad";
+    SetGfxSwitch("TerraRoad", 1, 0);
+    SetGfxSwitch("TerraDecal", 0, 0);
+    GetGfxSwitch(name, &enabled);
+    EXPECT_EQ(enabled, 1);
+    SetGfxSwitch("TerraRoad", 0, 0);
+    GetGfxSwitch(name, &enabled);
+    EXPECT_EQ(enabled, 0);
+    std::strcpy(name, "TerraDecal");
+    SetGfxSwitch("TerraDecal", 1, 0);
+    enabled = 7;
+    GetGfxSwitch(name, &enabled);
+    EXPECT_EQ(enabled, 1);
 }
 
 TEST(TNode, MoveRotateAndScaleFollowThePlacementRules) {

@@ -51,12 +51,7 @@ void TNode_GFX_TerraShadow::Attach(IDirect3DDevice8* device, TNode* node) {
 }
 
 void TNode_GFX_TerraShadow::Update(float) {
-    if (!active_) return;
-    // Most frames nothing under a shadow moved: that test is cheaper than the
-    // switch's, which looks the type up by name.
-    const TNode_Terra* placed = Terra();
-    if (placed && placed->dirty <= 0 && owner->dirty <= 0) return;
-    if (!SwitchedOn()) return;
+    if (!active_ || !SwitchedOn()) return;
     if (!Terra()) links.assign(1, FindTerra());
     const TNode_Terra* terra = Terra();
     if (!terra || !terra->HasGrid()) return;
